@@ -1,0 +1,79 @@
+#include "core/Engine.h"
+
+#include "core/Input.h"
+#include "core/Log.h"
+#include "core/Timer.h"
+#include "render/Renderer.h"
+#include "script/ScriptSystem.h"
+#include "script/ScriptableEntityFunctions.h"
+#include "vfs/FileSystem.h"
+
+namespace velmar {
+
+int main(int argc, char** argv)
+{
+    if (InitEngine(argc > 0 ? argv[0] : nullptr) != 0) {
+        CLog::Get().Error("Unable to initialize!");
+        ShutdownEngine();
+        return -1;
+    }
+    if (CScriptSystem::Get().RunStartupScript() != 0) {
+        CLog::Get().Error("Unable to run startup script!");
+        ShutdownEngine();
+        return -1;
+    }
+    while (RunFrame() == 0) {
+    }
+    return ShutdownEngine();
+}
+
+// Each subsystem adds its start-up step here, at its place in the order.
+int InitEngine(const char* appPath)
+{
+    CLog::Get().Open();
+    // Only the file system and the script host can fail the start.
+    if (CFileSystem::Get().Init(appPath) != 0)
+        return -1;
+    if (CScriptSystem::Get().Init() != 0)
+        return -1;
+    // physics world (registers the joint functions), then the collision space
+    CRenderer::Get().Init();
+    // environment (fog functions), terrain, material manager (LoadMaterial), model manager (LoadModel)
+    RegisterScriptableEntityFunctions();
+    // NPC functions; CreatePlayerCharacter; object functions; SetPlayerObject; CreateDooDad;
+    // GetWeaponForward; CreateRangedWeapon; CreateRangedWeaponProjectile; CreateMeleeWeapon;
+    // CreateLinearParticleSystem; CreateRadialParticleSystem; CreateRobot and GetClosestRobot;
+    // the frame-rate label "txtFPS"
+    return 0;
+}
+
+// Each subsystem adds its frame step here, at its place in the order.
+int RunFrame()
+{
+    // default font lookup ("defaultfont.ozf" through the material manager)
+    CTimer::Get().Update();
+    if (CInput::Get().Poll() != 0)
+        return -1;
+
+    int dx = 0, dy = 0;
+    CInput::Get().GetRelativeMouseState(&dx, &dy);
+    // player controller: Pitch(dy / 120), Yaw(-dx / 100); up arrow (273) moves forward, else
+    // stops; space (32) or the left button fires
+    // deletion of dead objects; physics step; camera update from the player object; lights;
+    // frame-rate text; GUI mouse; camera transform; visible objects; billboards; GUI; buffer swap
+    return 0;
+}
+
+// Each subsystem adds its shut-down step here, at its place in the order.
+int ShutdownEngine()
+{
+    // terrain
+    CRenderer::Get().Shutdown();
+    // collision space, physics world
+    CScriptSystem::Get().Shutdown();
+    CFileSystem::Get().Shutdown();
+    CLog::Get().Close();
+    return 0;
+}
+
+} // namespace velmar

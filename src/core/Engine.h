@@ -1,0 +1,22 @@
+#pragma once
+
+// The engine's spine: the start-up order, one frame, and the shut-down order.
+// Every subsystem is a process-wide singleton; these routines only call them in
+// their fixed orders.
+namespace velmar {
+
+// The engine's main routine: start, run startup.lua, run frames until a quit event, shut down.
+// Returns 0 after a normal end, -1 after a failed start (the process still exits with 0).
+int main(int argc, char** argv);
+
+// Starts the subsystems in order; appPath is the running program's path. 0, or -1 when the
+// file system or the script host cannot start.
+int InitEngine(const char* appPath);
+
+// One frame; 0 to go on, -1 when the user has asked to quit.
+int RunFrame();
+
+// Stops the subsystems in order (a subsystem that never started does nothing); returns 0.
+int ShutdownEngine();
+
+} // namespace velmar

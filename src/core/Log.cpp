@@ -1,0 +1,107 @@
+#include "core/Log.h"
+
+#include <algorithm>
+#include <iostream>
+
+CLog& CLog::Get()
+{
+    // Never destroyed: resources freed at process exit may still log.
+    static CLog* log = new CLog;
+    return *log;
+}
+
+int CLog::Open()
+{
+    if (m_file.is_open())
+        m_file.close();
+    m_file.clear();
+    m_file.open("log.html", std::ios::out | std::ios::trunc);
+    m_file << "<html><head><title>VELMAR Log File</title>" << std::endl;
+    m_file << "<style type=\"text/css\">body {font-family: sans-serif; font-size:11}" << std::endl;
+    m_file << "</style></head>" << std::endl;
+    m_file << "<body><h1>" << "Velmar Log" << "</h1>" << "<p>" << std::endl;
+    m_file << "Version: " << "0.0.4" << "<p>" << std::endl;
+    m_echo = true;
+    return 0;
+}
+
+int CLog::Close()
+{
+    if (m_file.is_open())
+        m_file.close();
+    return 0;
+}
+
+void CLog::ChangeIndent(int delta)
+{
+    m_indent = std::clamp(m_indent + delta, 0, kMaxIndent);
+    if (delta == 1)
+        m_file << std::endl << "<blockquote>" << std::endl;
+    else if (delta == -1)
+        m_file << std::endl << "</blockquote>" << std::endl;
+}
+
+std::string CLog::EscapeHtml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void CLog::Write(ELevel level, std::string_view text, bool consoleTabs)
+{
+    if (m_echo && consoleTabs)
+        std::cout << std::string(static_cast<size_t>(m_indent), '\t');
+
+    // Messages carry names and text from data files and scripts: never let them
+    // turn into markup in a page that people open in a browser.
+    const std::string safe = EscapeHtml(text);
+    switch (level) {
+    case ELevel::Plain:
+        m_file << safe << " <br>" << std::endl;
+        break;
+    case ELevel::Error:
+        m_file << "<font color=\"red\"><b>ERROR:</b> " << safe << " </font><br>" << std::endl;
+        break;
+    case ELevel::Warning:
+        m_file << "<font color=\"green\"><b>WARNING:</b> " << safe << " </font><br>" << std::endl;
+        break;
+    case ELevel::Info:
+        m_file << "<font color=\"blue\">" << safe << " </font><br>" << std::endl;
+        break;
+    }
+
+    if (m_echo) {
+        if (level == ELevel::Error)
+            std::cout << "ERROR: ";
+        else if (level == ELevel::Warning)
+            std::cout << "WARNING: ";
+        std::cout << text << std::endl;
+    }
+}
+
+void CLog::Message(std::string_view text, int delta) { Write(ELevel::Plain, text, true); ChangeIndent(delta); }
+void CLog::Error(std::string_view text, int delta) { Write(ELevel::Error, text, true); ChangeIndent(delta); }
+void CLog::Warning(std::string_view text, int delta) { Write(ELevel::Warning, text, true); ChangeIndent(delta); }
+void CLog::Info(std::string_view text, int delta) { Write(ELevel::Info, text, true); ChangeIndent(delta); }
+
+void CLog::IndentMessage(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Plain, text, true); }
+void CLog::IndentError(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Error, text, false); }
+void CLog::IndentWarning(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Warning, text, true); }
+void CLog::IndentInfo(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Info, text, true); }
+
+void CLog::Break()
+{
+    m_file << "<br>" << std::endl;
+    if (m_echo)
+        std::cout << std::endl;
+}

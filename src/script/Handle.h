@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// What a handle names. A script function that wants one kind reads every other
+// kind as null.
+enum class EHandleKind : std::uint8_t
+{
+    None = 0,
+    Entity, // a CScriptableEntity
+    Target, // a CScriptableEntityTarget: any object or resource
+    Joint,  // an ODE joint
+};
+
+// A weak, copyable name for an engine object: a registry slot and the slot's
+// generation when the name was made. It reads as null once the object is gone,
+// even if another object later takes the same slot or address.
+struct SHandle
+{
+    std::uint32_t slot = 0; // 0 is never used: the null handle
+    std::uint32_t generation = 0;
+
+    bool IsNull() const { return slot == 0; }
+};
+
+// Maps handles to live engine objects. Objects enter on their first handle and
+// must leave (Release) when they are destroyed.
+class CHandleRegistry
+{
+public:
+    // The process-wide registry; never destroyed, so objects freed at process exit can still leave it.
+    static CHandleRegistry& Get();
+
+    // The handle of object as kind, registering it on first use; the null handle for a null object.
+    SHandle Acquire(EHandleKind kind, void* object);
+    // Every handle of object reads null from now on; nothing happens for an unregistered object.
+    void Release(const void* object);
+    // The object behind handle when it is alive and of this kind; null otherwise.
+    void* Resolve(SHandle handle, EHandleKind kind) const;
+    // The kind of the object behind handle, or None when it is gone.
+    EHandleKind GetKind(SHandle handle) const;
+
+private:
+    struct SSlot
+    {
+        void* object = nullptr;
+        std::uint32_t generation = 0;
+        EHandleKind kind = EHandleKind::None;
+    };
+
+    CHandleRegistry();
+    const SSlot* Find(SHandle handle) const;
+
+    std::vector<SSlot> m_slots;
+    std::vector<std::uint32_t> m_freeSlots;
+    std::unordered_map<const void*, std::uint32_t> m_slotOf;
+};

@@ -1,0 +1,324 @@
+#include "script/ScriptSystem.h"
+
+#include "core/Log.h"
+#include "script/ScriptableEntity.h"
+#include "vfs/File.h"
+#include "vfs/FileSystem.h"
+
+#include <lua.hpp>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* const kHandleMetatable = "velmar.handle";
+
+// What a handle userdata block holds.
+struct SHandleBlock
+{
+    std::uint32_t slot;
+    std::uint32_t generation;
+};
+
+// Runs the registered engine function kept in upvalue 1. Lua's own errors pass
+// through untouched; a C++ exception becomes a script error with its text.
+int CallEngineFunction(lua_State* L)
+{
+    lua_CFunction fn;
+    std::memcpy(&fn, lua_touserdata(L, lua_upvalueindex(1)), sizeof fn);
+    try {
+        return fn(L);
+    } catch (const std::exception& error) {
+        lua_pushstring(L, error.what());
+    }
+    return lua_error(L);
+}
+
+// The error value on top of the stack as readable text.
+std::string ErrorText(lua_State* L)
+{
+    if (const char* text = lua_tostring(L, -1))
+        return text;
+    return std::string("(error value is a ") + luaL_typename(L, -1) + ")";
+}
+
+void PrintScriptError(lua_State* L)
+{
+    std::cout << "Script error: " << ErrorText(L) << std::endl;
+}
+
+struct SEventCall
+{
+    const char* function;
+    CScriptableEntity* entity;
+};
+
+// Looks the function up and calls it inside the protected call, so that nothing
+// a script did to its globals can raise an error outside protection.
+int CallEventFunction(lua_State* L)
+{
+    const auto* call = static_cast<const SEventCall*>(lua_touserdata(L, 1));
+    lua_pushstring(L, call->function);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    CScriptSystem::PushHandle(L, call->entity);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+bool OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
+{
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 1, 0, 0) == 0)
+        return true;
+    return false;
+}
+
+} // namespace
+
+CScriptSystem& CScriptSystem::Get()
+{
+    static CScriptSystem system;
+    return system;
+}
+
+int CScriptSystem::Init()
+{
+    if (m_state)
+        return 0;
+    m_state = luaL_newstate();
+    if (!m_state)
+        return -1;
+
+    if (!OpenLibrary(m_state, luaopen_base, "")) {
+        CLog::Get().Warning(std::string("Unable to open Lua base library! ") + ErrorText(m_state));
+        lua_pop(m_state, 1);
+    }
+    if (!OpenLibrary(m_state, luaopen_math, LUA_MATHLIBNAME)) {
+        CLog::Get().Warning(std::string("Unable to open Lua math library! ") + ErrorText(m_state));
+        lua_pop(m_state, 1);
+    }
+
+    luaL_newmetatable(m_state, kHandleMetatable);
+    // Scripts may look at a handle's metatable but never reach or change it.
+    lua_pushboolean(m_state, 0);
+    lua_setfield(m_state, -2, "__metatable");
+    lua_pop(m_state, 1);
+    return 0;
+}
+
+int CScriptSystem::Shutdown()
+{
+    if (m_state) {
+        lua_close(m_state);
+        // Cleared so that a later Init makes a fresh interpreter instead of using a closed one.
+        m_state = nullptr;
+    }
+    return 0;
+}
+
+int CScriptSystem::RunStartupScript()
+{
+    if (!m_state)
+        return -1;
+    std::unique_ptr<CFile> file = CFileSystem::Get().OpenUnique("startup.lua");
+    if (!file)
+        return -1;
+    std::string text;
+    if (file->ReadAll(text) != 0) {
+        CLog::Get().Error("Unable to run startup script: unable to read startup.lua");
+        return -1;
+    }
+    file.reset();
+
+    // "@" makes Lua name the chunk by its file name in error messages: startup.lua:3: ...
+    if (luaL_loadbuffer(m_state, text.data(), text.size(), "@startup.lua") != 0) {
+        CLog::Get().Error("Unable to run startup script: " + ErrorText(m_state));
+        lua_pop(m_state, 1);
+        return -1;
+    }
+    if (lua_pcall(m_state, 0, 0, 0) != 0) {
+        PrintScriptError(m_state);
+        lua_pop(m_state, 1);
+        return -1;
+    }
+    return 0;
+}
+
+int CScriptSystem::RegisterFunction(const char* name, lua_CFunction fn)
+{
+    if (!m_state || !name || !fn)
+        return -1;
+    lua_pushstring(m_state, name);
+    void* block = lua_newuserdata(m_state, sizeof fn);
+    std::memcpy(block, &fn, sizeof fn);
+    lua_pushcclosure(m_state, CallEngineFunction, 1);
+    lua_settable(m_state, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+int CScriptSystem::CallFunction(const char* name, CScriptableEntity* entity)
+{
+    if (!m_state || !name)
+        return -1;
+    SEventCall call{name, entity};
+    if (lua_cpcall(m_state, CallEventFunction, &call) != 0) {
+        PrintScriptError(m_state);
+        lua_pop(m_state, 1);
+        return -1;
+    }
+    return 0;
+}
+
+int CScriptSystem::GetArgCount(lua_State* L)
+{
+    return lua_gettop(L);
+}
+
+void CScriptSystem::RaiseError(lua_State* L)
+{
+    lua_error(L);
+    std::terminate(); // lua_error does not return
+}
+
+void CScriptSystem::RaiseArgCountError(lua_State* L)
+{
+    lua_pushstring(L, "Invalid number of arguments");
+    RaiseError(L);
+}
+
+float CScriptSystem::GetNumber(lua_State* L, int index)
+{
+    const double value = lua_tonumber(L, index);
+    if (value > FLT_MAX)
+        return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+const char* CScriptSystem::GetString(lua_State* L, int index, std::size_t* length)
+{
+    return lua_tolstring(L, index, length);
+}
+
+bool CScriptSystem::GetBoolean(lua_State* L, int index)
+{
+    return lua_toboolean(L, index) != 0;
+}
+
+SHandle CScriptSystem::GetHandleRef(lua_State* L, int index)
+{
+    const void* block = lua_touserdata(L, index);
+    if (!block || lua_islightuserdata(L, index) || !lua_getmetatable(L, index))
+        return {};
+    luaL_getmetatable(L, kHandleMetatable);
+    const bool ours = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    if (!ours)
+        return {};
+    const auto* handle = static_cast<const SHandleBlock*>(block);
+    return {handle->slot, handle->generation};
+}
+
+void* CScriptSystem::GetHandle(lua_State* L, int index, EHandleKind kind)
+{
+    return CHandleRegistry::Get().Resolve(GetHandleRef(L, index), kind);
+}
+
+CScriptableEntity* CScriptSystem::GetEntity(lua_State* L, int index)
+{
+    return static_cast<CScriptableEntity*>(GetHandle(L, index, EHandleKind::Entity));
+}
+
+CScriptableEntityTarget* CScriptSystem::GetTarget(lua_State* L, int index)
+{
+    return static_cast<CScriptableEntityTarget*>(GetHandle(L, index, EHandleKind::Target));
+}
+
+int CScriptSystem::GetVector(lua_State* L, int index, float* out, int count)
+{
+    if (!out)
+        return -1;
+    const int absolute = index < 0 ? lua_gettop(L) + index + 1 : index;
+    int pairs = 0;
+    if (lua_istable(L, absolute)) {
+        lua_pushnil(L);
+        while (lua_next(L, absolute) != 0) {
+            ++pairs;
+            // Compared as a double first: truncating a huge or NaN key to int is undefined.
+            const double key = std::trunc(lua_tonumber(L, -2));
+            if (key >= 1 && key <= count)
+                out[static_cast<int>(key) - 1] = GetNumber(L, -1);
+            lua_pop(L, 1);
+        }
+    }
+    lua_remove(L, absolute);
+    return pairs;
+}
+
+void CScriptSystem::PushNumber(lua_State* L, float value)
+{
+    lua_pushnumber(L, value);
+}
+
+void CScriptSystem::PushBoolean(lua_State* L, bool value)
+{
+    lua_pushboolean(L, value ? 1 : 0);
+}
+
+void CScriptSystem::PushString(lua_State* L, std::string_view text)
+{
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+void CScriptSystem::PushNil(lua_State* L)
+{
+    lua_pushnil(L);
+}
+
+void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
+{
+    luaL_checkstack(L, 2, "no room for a handle");
+    if (CHandleRegistry::Get().GetKind(handle) == EHandleKind::None) {
+        lua_pushnil(L);
+        return;
+    }
+    auto* block = static_cast<SHandleBlock*>(lua_newuserdata(L, sizeof(SHandleBlock)));
+    block->slot = handle.slot;
+    block->generation = handle.generation;
+    luaL_getmetatable(L, kHandleMetatable);
+    lua_setmetatable(L, -2);
+}
+
+void CScriptSystem::PushHandle(lua_State* L, EHandleKind kind, void* object)
+{
+    PushHandleRef(L, CHandleRegistry::Get().Acquire(kind, object));
+}
+
+void CScriptSystem::PushHandle(lua_State* L, CScriptableEntity* entity)
+{
+    PushHandle(L, EHandleKind::Entity, entity);
+}
+
+void CScriptSystem::PushHandle(lua_State* L, CScriptableEntityTarget* target)
+{
+    PushHandle(L, EHandleKind::Target, target);
+}
+
+void CScriptSystem::PushVector(lua_State* L, const float* values, int count)
+{
+    luaL_checkstack(L, 3, "no room for a vector");
+    lua_createtable(L, count > 0 ? count : 0, 0);
+    for (int i = 0; i < count; ++i) {
+        lua_pushnumber(L, values[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+}

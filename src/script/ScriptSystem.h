@@ -1,0 +1,93 @@
+#pragma once
+
+#include "script/Handle.h"
+
+#include <cstddef>
+#include <string_view>
+
+struct lua_State;
+typedef int (*lua_CFunction)(lua_State* L);
+
+class CScriptableEntity;
+class CScriptableEntityTarget;
+
+// The one embedded Lua interpreter (base and math libraries only), the
+// registration of engine functions, and the accessors every engine function
+// reads its arguments and pushes its results with.
+//
+// Arguments are read by negative index: with n arguments the first is at -n and
+// the last at -1. Handles are full userdata holding a registry slot and
+// generation (SHandle); a handle whose object is gone, or of another kind than
+// the one asked for, reads as null.
+class CScriptSystem
+{
+public:
+    // The process-wide script host; lives until process exit.
+    static CScriptSystem& Get();
+
+    // Creates the interpreter and opens its libraries; 0 (also when already started), -1 when it cannot be made.
+    int Init();
+    // Closes the interpreter; 0. Handles held by scripts go with it.
+    int Shutdown();
+    // The interpreter, or null when not started; owned by the script host.
+    lua_State* GetState() const { return m_state; }
+
+    // Reads "startup.lua" through the file system and runs it once; 0, or -1 on any failure.
+    int RunStartupScript();
+    // Makes fn the global function name (replacing an earlier one); returns 0. A C++ exception
+    // leaving fn becomes a script error carrying its text.
+    int RegisterFunction(const char* name, lua_CFunction fn);
+    // Calls the global function name with entity's handle as its one argument, protected;
+    // 0 when it ran, -1 otherwise (the error text goes to standard output). The stack is left as it was.
+    int CallFunction(const char* name, CScriptableEntity* entity);
+
+    // --- accessors for engine functions ---
+
+    // The number of arguments.
+    static int GetArgCount(lua_State* L);
+    // Raises a script error with the topmost value as the error value; never returns.
+    [[noreturn]] static void RaiseError(lua_State* L);
+    // Pushes "Invalid number of arguments" and raises it; never returns.
+    [[noreturn]] static void RaiseArgCountError(lua_State* L);
+    // The number at index as float (0 for a non-number; out-of-range values become infinities).
+    static float GetNumber(lua_State* L, int index);
+    // The text at index (numbers convert), or null; valid while the value stays on the stack.
+    static const char* GetString(lua_State* L, int index, std::size_t* length = nullptr);
+    // Lua truth of the value at index.
+    static bool GetBoolean(lua_State* L, int index);
+    // The handle at index, or the null handle for anything that is not one of ours.
+    static SHandle GetHandleRef(lua_State* L, int index);
+    // The live object of this kind that the handle at index names, or null.
+    static void* GetHandle(lua_State* L, int index, EHandleKind kind);
+    // Typed forms: the entity, or the target (object or resource), behind the handle at index, or null.
+    static CScriptableEntity* GetEntity(lua_State* L, int index);
+    static CScriptableEntityTarget* GetTarget(lua_State* L, int index);
+    // The target at index when it is a T, else null (a handle of another kind is refused).
+    template <class T>
+    static T* GetTargetAs(lua_State* L, int index)
+    {
+        return dynamic_cast<T*>(GetTarget(L, index));
+    }
+    // Fills out[0..count) from the table at index by its numeric keys 1..count (other keys
+    // and entries missing from the table leave out unchanged), then removes the value at index.
+    // Returns the number of table pairs seen, or -1 for a null out.
+    static int GetVector(lua_State* L, int index, float* out, int count);
+
+    static void PushNumber(lua_State* L, float value);
+    static void PushBoolean(lua_State* L, bool value);
+    static void PushString(lua_State* L, std::string_view text);
+    static void PushNil(lua_State* L);
+    // Pushes a new handle block naming object as kind; nil for a null object.
+    static void PushHandle(lua_State* L, EHandleKind kind, void* object);
+    static void PushHandle(lua_State* L, CScriptableEntity* entity);
+    static void PushHandle(lua_State* L, CScriptableEntityTarget* target);
+    // Pushes handle again as a new block, or nil when its object is gone.
+    static void PushHandleRef(lua_State* L, SHandle handle);
+    // Pushes a new table {1 = values[0], 2 = values[1], ...}.
+    static void PushVector(lua_State* L, const float* values, int count);
+
+private:
+    CScriptSystem() = default;
+
+    lua_State* m_state = nullptr;
+};

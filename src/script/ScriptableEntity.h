@@ -1,0 +1,102 @@
+#pragma once
+
+#include "script/Handle.h"
+
+#include <map>
+#include <string>
+
+class CScriptableEntity;
+
+// Base of everything a scriptable entity can be attached to (objects and
+// resources). Holds the attached entity without owning it.
+class CScriptableEntityTarget
+{
+public:
+    CScriptableEntityTarget() = default;
+    // Every script handle of this target reads null from now on; the entity is left alone.
+    virtual ~CScriptableEntityTarget();
+    CScriptableEntityTarget(const CScriptableEntityTarget&) = delete;
+    CScriptableEntityTarget& operator=(const CScriptableEntityTarget&) = delete;
+
+    // The attached entity, or null; entities live until process exit.
+    CScriptableEntity* GetEntity() const { return m_entity; }
+    // Attaches entity (null detaches); with link, the entity also names this target. Returns 0.
+    int SetEntity(CScriptableEntity* entity, bool link);
+
+private:
+    CScriptableEntity* m_entity = nullptr;
+};
+
+// Property type codes, as scripts name them in CreateScriptableEntityProperty.
+enum EPropertyType
+{
+    PROPERTY_BOOLEAN = 0,
+    PROPERTY_NUMBER = 1,
+    PROPERTY_STRING = 2,
+    PROPERTY_HANDLE = 3, // "handle" or "pointer"
+    PROPERTY_NONE = 4,   // no property of that name
+};
+
+// One typed property. A handle property holds a weak handle: it reads null once
+// its object is gone.
+struct CScriptableEntityProperty
+{
+    int type = PROPERTY_NONE;
+    bool boolValue = false;
+    float numberValue = 0.0f;
+    std::string stringValue;
+    SHandle handleValue;
+    EHandleKind handleKind = EHandleKind::None;
+};
+
+// The script side of an engine object: named typed properties and event
+// bindings. Made only by Create; every entity lives until process exit.
+class CScriptableEntity
+{
+public:
+    // A new entity, owned by the process-wide entity store; lives until process exit.
+    static CScriptableEntity* Create();
+    virtual ~CScriptableEntity();
+    CScriptableEntity(const CScriptableEntity&) = delete;
+    CScriptableEntity& operator=(const CScriptableEntity&) = delete;
+
+    // Names target (null clears it); with link, the target also gets this entity. Returns 0.
+    int SetTarget(CScriptableEntityTarget* target, bool link);
+    // The attached target, or null when there is none or it has been destroyed.
+    CScriptableEntityTarget* GetTarget() const;
+
+    // Adds a property at its type's zero value; 0, or -1 when the name exists (nothing changes).
+    int CreateProperty(const std::string& name, int type);
+    // The property's type code, PROPERTY_NONE when absent.
+    int GetPropertyType(const std::string& name) const;
+
+    // The value when the property exists with that type; otherwise false, 0, "" or the null handle.
+    bool GetBoolProperty(const std::string& name) const;
+    float GetNumberProperty(const std::string& name) const;
+    std::string GetStringProperty(const std::string& name) const;
+    SHandle GetHandleProperty(const std::string& name, EHandleKind* kind = nullptr) const;
+
+    // Stores the value; a missing name is created with this type. A property of another type
+    // keeps its type and its value. Returns 0.
+    int SetBoolProperty(const std::string& name, bool value);
+    int SetNumberProperty(const std::string& name, float value);
+    int SetStringProperty(const std::string& name, const std::string& value);
+    int SetHandleProperty(const std::string& name, EHandleKind kind, SHandle value);
+
+    // Binds event to a global script function; an event keeps its first binding. Returns 0.
+    int SetEventFunction(const std::string& event, const std::string& function);
+    // The function bound to event, or null.
+    const std::string* GetEventFunction(const std::string& event) const;
+    // Calls the bound function with this entity's handle; a failure is logged, nothing else.
+    void FireEvent(const std::string& event);
+
+private:
+    CScriptableEntity() = default;
+    // The property of that name and type, created with that type when absent; null for another type.
+    CScriptableEntityProperty* PropertyForSet(const std::string& name, int type);
+    const CScriptableEntityProperty* FindProperty(const std::string& name, int type) const;
+
+    std::map<std::string, CScriptableEntityProperty> m_properties;
+    std::map<std::string, std::string> m_events;
+    SHandle m_target;
+};
