@@ -1,0 +1,134 @@
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "script/ScriptSystem.h"
+#include "support/TempDir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string AppPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+void PushQuit()
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(0, SDL_PushEvent(&quit));
+}
+
+// Everything the engine starts is down again.
+void ExpectStopped()
+{
+    EXPECT_EQ(nullptr, CScriptSystem::Get().GetState());
+    EXPECT_EQ(0, PHYSFS_isInit());
+    EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_VIDEO));
+}
+
+TEST(EngineTest, QuitInTheFirstPollEndsTheLoopAndShutsDown)
+{
+    test::CTempDir dir;
+    test::WriteFile("data/startup.lua", "started = true\n");
+    const std::string app = AppPath();
+
+    ASSERT_EQ(0, velmar::InitEngine(app.c_str()));
+    EXPECT_NE(nullptr, CScriptSystem::Get().GetState());
+    EXPECT_NE(0, PHYSFS_isInit());
+    EXPECT_NE(0u, SDL_WasInit(SDL_INIT_VIDEO));
+    ASSERT_EQ(0, CScriptSystem::Get().RunStartupScript());
+
+    EXPECT_EQ(0, velmar::RunFrame());
+    EXPECT_EQ(0, velmar::RunFrame());
+    PushQuit();
+    EXPECT_EQ(-1, velmar::RunFrame());
+
+    EXPECT_EQ(0, velmar::ShutdownEngine());
+    ExpectStopped();
+}
+
+TEST(EngineTest, QuitBeforeAnyFrameRan)
+{
+    test::CTempDir dir;
+    const std::string app = AppPath();
+    ASSERT_EQ(0, velmar::InitEngine(app.c_str()));
+    PushQuit();
+    EXPECT_EQ(-1, velmar::RunFrame());
+    velmar::ShutdownEngine();
+    ExpectStopped();
+}
+
+TEST(EngineTest, MissingStartupScriptEndsTheRunBeforeTheFirstFrame)
+{
+    test::CTempDir dir;
+    std::string app = AppPath();
+    char* argv[] = {app.data(), nullptr};
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, velmar::main(1, argv));
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(std::string::npos, console.find("WARNING: Unable to open startup.lua\n"));
+    EXPECT_NE(std::string::npos, console.find("ERROR: Unable to run startup script!\n"));
+    const std::string log = test::ReadFile("log.html");
+    EXPECT_NE(std::string::npos,
+              log.find("<font color=\"red\"><b>ERROR:</b> Unable to run startup script! </font><br>\n"));
+    EXPECT_EQ(log.size() - log.find("Unable to run startup script!") ,
+              std::string("Unable to run startup script! </font><br>\n").size())
+        << "nothing is logged after the failure: no frame ran";
+    ExpectStopped();
+}
+
+TEST(EngineTest, FailingFileSystemStartsNothingElse)
+{
+    test::CTempDir dir;
+    std::string app = AppPath();
+    char* argv[] = {app.data(), nullptr};
+    // A second start of the virtual file system fails.
+    ASSERT_NE(0, PHYSFS_init(app.c_str()));
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, velmar::main(1, argv));
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(std::string::npos, console.find("ERROR: Unable to initialize Physfs! "));
+    EXPECT_NE(std::string::npos, console.find("ERROR: Unable to initialize!\n"));
+    EXPECT_EQ(nullptr, CScriptSystem::Get().GetState());
+    EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_VIDEO));
+    PHYSFS_deinit();
+}
+
+TEST(EngineTest, FailingStartupScriptStopsTheRun)
+{
+    struct Case
+    {
+        const char* script;
+        const char* console; // what a script author needs to see
+    };
+    const Case cases[] = {
+        {"x = = 1\n", "ERROR: Unable to run startup script: startup.lua:1: unexpected symbol near '='\n"},
+        {"made = true\nerror('boom')\n", "Script error: startup.lua:2: boom\n"},
+        {"CreateScriptableEntity(1)\n", "Script error: Invalid number of arguments\n"},
+    };
+    for (const Case& c : cases) {
+        test::CTempDir dir;
+        test::WriteFile("data/startup.lua", c.script);
+        std::string app = AppPath();
+        char* argv[] = {app.data(), nullptr};
+
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(-1, velmar::main(1, argv)) << c.script;
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, console.find(c.console)) << console;
+        EXPECT_NE(std::string::npos, console.find("ERROR: Unable to run startup script!\n"));
+        ExpectStopped();
+    }
+}
+
+} // namespace
