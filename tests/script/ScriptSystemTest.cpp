@@ -1,0 +1,214 @@
+#include "core/Log.h"
+#include "script/ScriptSystem.h"
+#include "script/ScriptableEntity.h"
+#include "support/ScriptTest.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using S = CScriptSystem;
+
+class ScriptSystemTest : public test::CScriptTest
+{
+};
+
+TEST_F(ScriptSystemTest, OnlyTheBaseAndMathLibrariesAreOpen)
+{
+    EXPECT_EQ("function", Eval("type(print)"));
+    EXPECT_EQ("function", Eval("type(math.sin)"));
+    EXPECT_EQ("table", Eval("type(coroutine)"));
+    for (const char* absent : {"string", "table", "io", "os", "debug", "package", "require"})
+        EXPECT_EQ("nil", Eval(std::string("type(") + absent + ")")) << absent;
+    EXPECT_EQ(0, S::Get().Init()) << "a second start keeps the running interpreter";
+}
+
+TEST_F(ScriptSystemTest, RegisteredFunctionsReplaceEarlierOnesAndSeeTheirArguments)
+{
+    S::Get().RegisterFunction("F", [](lua_State* L) {
+        S::PushNumber(L, 1);
+        return 1;
+    });
+    S::Get().RegisterFunction("F", [](lua_State* L) {
+        // First argument at -n, last at -1.
+        const int n = S::GetArgCount(L);
+        S::PushString(L, std::to_string(n) + ":" + S::GetString(L, -n) + ":" + std::to_string(S::GetNumber(L, -1)));
+        return 1;
+    });
+    EXPECT_EQ("3:a:2.500000", Eval("F('a', true, 2.5)"));
+}
+
+// Destructors of an engine function's locals run when it raises a script error.
+int g_destroyed = 0;
+struct CCounted
+{
+    ~CCounted() { ++g_destroyed; }
+};
+
+TEST_F(ScriptSystemTest, ErrorsInsideEngineFunctionsUnwindAndReachTheScript)
+{
+    S::Get().RegisterFunction("Throws", [](lua_State*) -> int {
+        CCounted local;
+        throw std::runtime_error("Couldn't create!");
+    });
+    S::Get().RegisterFunction("Raises", [](lua_State* L) -> int {
+        CCounted local;
+        S::RaiseArgCountError(L);
+    });
+    S::Get().RegisterFunction("RaisesTop", [](lua_State* L) -> int {
+        if (S::GetArgCount(L) != 1)
+            S::RaiseError(L);
+        return 0;
+    });
+    g_destroyed = 0;
+    EXPECT_EQ("Couldn't create!", Run("Throws()"));
+    EXPECT_EQ("Invalid number of arguments", Run("Raises()"));
+    EXPECT_EQ(2, g_destroyed);
+    // Without a pushed message the error value is the topmost argument.
+    EXPECT_EQ("last", Run("RaisesTop('first', 'last')"));
+    EXPECT_EQ("(function)", Run("RaisesTop()")) << "no argument: the function itself is on top";
+}
+
+TEST_F(ScriptSystemTest, GetVectorReadsNumericKeysOneToCount)
+{
+    struct Case
+    {
+        const char* table;
+        float expected[3];
+        int pairs;
+    };
+    const Case cases[] = {
+        {"{5, 6, 7, 8}", {5, 6, 7}, 4},
+        {"{[2] = 4}", {0, 4, 0}, 1},
+        {"{1, 2}", {1, 2, 0}, 2},
+        {"{x = 1, [0] = 9, [1.9] = 3, ['2'] = 8}", {3, 8, 0}, 4},
+        {"{[1e300] = 1, [-1e300] = 2, [0/0 == 0/0 and 1 or 3] = 7}", {0, 0, 7}, 3},
+        {"42", {0, 0, 0}, 0},
+        {"nil", {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ("", Run(std::string("V = ") + c.table)) << c.table;
+        lua_pushstring(L(), "below");
+        lua_getglobal(L(), "V");
+        float v[3] = {0, 0, 0};
+        EXPECT_EQ(c.pairs, S::GetVector(L(), -1, v, 3)) << c.table;
+        EXPECT_EQ(c.expected[0], v[0]) << c.table;
+        EXPECT_EQ(c.expected[1], v[1]) << c.table;
+        EXPECT_EQ(c.expected[2], v[2]) << c.table;
+        ASSERT_EQ(1, lua_gettop(L())) << "the table is removed";
+        lua_pop(L(), 1);
+    }
+    EXPECT_EQ(-1, S::GetVector(L(), -1, nullptr, 3));
+}
+
+TEST_F(ScriptSystemTest, PushedValuesReadBackInScripts)
+{
+    S::Get().RegisterFunction("Vec", [](lua_State* L) {
+        const float v[3] = {1.5f, -2, 3};
+        S::PushVector(L, v, 3);
+        return 1;
+    });
+    S::Get().RegisterFunction("Huge", [](lua_State* L) {
+        S::PushNumber(L, S::GetNumber(L, -1));
+        return 1;
+    });
+    EXPECT_EQ("1.5 -2 3 nil", Eval("(function() local t = Vec(); return t[1]..' '..t[2]..' '..t[3]..' '..tostring(t[4]) end)()"));
+    EXPECT_EQ("inf", Eval("Huge(1e300)"));
+    EXPECT_EQ("-inf", Eval("Huge(-1e300)"));
+    EXPECT_EQ("0", Eval("Huge('not a number')"));
+}
+
+TEST_F(ScriptSystemTest, CallFunctionFailuresLeaveTheStackAsItWas)
+{
+    CScriptableEntity* entity = CScriptableEntity::Create();
+    ASSERT_EQ("", Run("function Good(e) seen = type(e) end\n"
+                      "function Bad(e) error('bad event') end\n"
+                      "NotAFunction = 3"));
+    lua_pushstring(L(), "sentinel");
+
+    EXPECT_EQ(0, S::Get().CallFunction("Good", entity));
+    EXPECT_EQ("userdata", Eval("seen"));
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, S::Get().CallFunction("Missing", entity));
+    EXPECT_EQ(-1, S::Get().CallFunction("NotAFunction", entity));
+    EXPECT_EQ(-1, S::Get().CallFunction("Bad", entity));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, console.find("Script error: test:2: bad event\n")) << console;
+
+    // A script that made its globals raise on lookup cannot escape the protected call.
+    ASSERT_EQ("", Run("setmetatable(_G, {__index = function() error('no such global') end})"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, S::Get().CallFunction("Missing", entity));
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(1, lua_gettop(L()));
+    EXPECT_STREQ("sentinel", lua_tostring(L(), -1));
+    lua_pop(L(), 1);
+}
+
+class StartupScriptTest : public test::CScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        CLog::Get().Open();
+        test::CScriptTest::SetUp();
+    }
+    void TearDown() override
+    {
+        test::CScriptTest::TearDown();
+        CLog::Get().Close();
+    }
+    test::CTempDir m_dir;
+};
+
+TEST_F(StartupScriptTest, RunsFromTheDataFolder)
+{
+    test::WriteFile("data/startup.lua", "a = 1\r\nb = a + 1");
+    EXPECT_EQ(0, S::Get().RunStartupScript());
+    EXPECT_EQ("2", Eval("b"));
+}
+
+TEST_F(StartupScriptTest, EmptyScriptRuns)
+{
+    test::WriteFile("startup.lua", "");
+    EXPECT_EQ(0, S::Get().RunStartupScript());
+}
+
+TEST_F(StartupScriptTest, ErrorOnTheLastLineKeepsWhatWasMade)
+{
+    test::WriteFile("startup.lua", "made = 7\nerror('late')\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, S::Get().RunStartupScript());
+    EXPECT_EQ("Script error: startup.lua:2: late\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("7", Eval("made"));
+    EXPECT_EQ(0, lua_gettop(L()));
+    EXPECT_EQ(std::string::npos, test::ReadFile("log.html").find("late")) << "the run-time error is not logged";
+}
+
+TEST_F(StartupScriptTest, SyntaxErrorIsLogged)
+{
+    test::WriteFile("startup.lua", "function (\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, S::Get().RunStartupScript());
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, test::ReadFile("log.html").find("<b>ERROR:</b> Unable to run startup script: startup.lua:1: "));
+    EXPECT_EQ(0, lua_gettop(L()));
+}
+
+TEST_F(StartupScriptTest, MissingScriptFails)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, S::Get().RunStartupScript());
+    EXPECT_EQ("WARNING: Unable to open startup.lua\n", testing::internal::GetCapturedStdout());
+}
+
+} // namespace
