@@ -37,6 +37,7 @@ int InitEngine(const char* appPath)
     if (CScriptSystem::Get().Init() != 0)
         return -1;
     // physics world (registers the joint functions), then the collision space
+    CInput::Get().CatchQuitSignals(); // before the video start, so SDL keeps these handlers
     CRenderer::Get().Init();
     // environment (fog functions), terrain, material manager (LoadMaterial), model manager (LoadModel)
     RegisterScriptableEntityFunctions();

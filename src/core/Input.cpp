@@ -2,14 +2,42 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+// Only sets a flag: SDL's own handler pushes onto the event queue, which takes a lock
+// and can hang or corrupt the queue when the signal lands inside an SDL call.
+void OnQuitSignal(int)
+{
+    g_quitSignal = 1;
+}
+
+} // namespace
+
 CInput& CInput::Get()
 {
     static CInput input;
     return input;
 }
 
+void CInput::CatchQuitSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 int CInput::Poll()
 {
+    if (g_quitSignal) {
+        g_quitSignal = 0;
+        return -1;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT)

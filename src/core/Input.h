@@ -13,8 +13,12 @@ public:
     static CInput& Get();
 
     // Drains SDL's event queue and refreshes key and button state; returns 0, or
-    // -1 at once on a quit event (later events stay queued, the state is not refreshed).
+    // -1 at once on a quit event or a caught SIGINT/SIGTERM (later events stay queued,
+    // the state is not refreshed).
     int Poll();
+    // Makes SIGINT and SIGTERM ask the frame loop to quit. Call before SDL's video
+    // starts: SDL then keeps these handlers instead of installing its own.
+    void CatchQuitSignals();
 
     // True when the key with this SDL key code was held at the last poll; false before the first poll.
     bool IsKeyDown(int key) const;

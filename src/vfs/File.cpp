@@ -14,7 +14,10 @@ CFile::CFile(const std::string& name)
 {
     if (OpenPlain(name) || OpenPlain("data/" + name))
         return;
-    if (PHYSFS_isInit())
+    // PhysicsFS opens a directory inside a mounted folder as if it were a file; only
+    // regular files count, as for the plain sources above.
+    PHYSFS_Stat info;
+    if (PHYSFS_isInit() && PHYSFS_stat(name.c_str(), &info) && info.filetype == PHYSFS_FILETYPE_REGULAR)
         m_handle = PHYSFS_openRead(name.c_str());
     if (!m_handle)
         throw CFileOpenError();

@@ -13,25 +13,27 @@ namespace {
 
 const std::vector<std::string> kEnvironment = {"SDL_VIDEODRIVER=dummy"};
 
-TEST(BinaryTest, RunsStartupScriptAndQuitsOnSigterm)
+TEST(BinaryTest, RunsStartupScriptAndQuitsOnSigtermOrSigint)
 {
-    test::CTempDir dir;
-    test::WriteFile("data/startup.lua", "print('hello from the startup script')\n");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        test::CTempDir dir;
+        test::WriteFile("data/startup.lua", "print('hello from the startup script')\n");
 
-    bool sent = false;
-    const test::SProcessResult result = test::RunProcess(
-        VELMAR_BINARY, {}, kEnvironment, std::chrono::seconds(20), [&](const std::string& output) {
-            if (sent || output.find("hello from the startup script\n") == std::string::npos)
-                return 0;
-            sent = true;
-            return SIGTERM;
-        });
+        bool sent = false;
+        const test::SProcessResult result = test::RunProcess(
+            VELMAR_BINARY, {}, kEnvironment, std::chrono::seconds(20), [&](const std::string& output) {
+                if (sent || output.find("hello from the startup script\n") == std::string::npos)
+                    return 0;
+                sent = true;
+                return signal;
+            });
 
-    EXPECT_TRUE(sent) << result.output;
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(0, result.status);
-    EXPECT_NE(std::string::npos, test::ReadFile("log.html").find("Version: 0.0.4<p>"));
+        EXPECT_TRUE(sent) << result.output;
+        EXPECT_FALSE(result.timedOut) << "signal " << signal;
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(0, result.status);
+        EXPECT_NE(std::string::npos, test::ReadFile("log.html").find("Version: 0.0.4<p>"));
+    }
 }
 
 TEST(BinaryTest, WithoutStartupScriptItStopsWithStatusZero)
