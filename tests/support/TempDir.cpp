@@ -16,10 +16,17 @@ CTempDir::CTempDir()
     m_path = pattern;
     m_previous = std::filesystem::current_path();
     std::filesystem::current_path(m_path);
+    if (const char* previous = std::getenv("XDG_DATA_HOME"))
+        m_previousDataHome = previous;
+    ::setenv("XDG_DATA_HOME", (m_path / "home").c_str(), 1);
 }
 
 CTempDir::~CTempDir()
 {
+    if (m_previousDataHome)
+        ::setenv("XDG_DATA_HOME", m_previousDataHome->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
     std::error_code error;
     std::filesystem::current_path(m_previous, error);
     std::filesystem::remove_all(m_path, error);

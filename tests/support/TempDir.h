@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,8 @@ namespace test {
 
 // A fresh temporary folder that becomes the working directory for its lifetime;
 // the previous working directory comes back and the folder is removed at the end.
+// The per-user data folder (XDG_DATA_HOME, where the file system keeps its write
+// folder) points inside it meanwhile, so tests never touch the real home.
 class CTempDir
 {
 public:
@@ -21,6 +24,7 @@ public:
 private:
     std::filesystem::path m_path;
     std::filesystem::path m_previous;
+    std::optional<std::string> m_previousDataHome;
 };
 
 // Writes bytes to path (relative to the working directory), making parent folders.

@@ -36,11 +36,6 @@ class FileSystemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // PhysicsFS makes a per-user write folder under XDG_DATA_HOME: keep it in the
-        // temporary folder so a run never touches the real home or sees leftovers there.
-        if (const char* previous = std::getenv("XDG_DATA_HOME"))
-            m_previousDataHome = previous;
-        ::setenv("XDG_DATA_HOME", (m_dir.Path() / "home").c_str(), 1);
         CLog::Get().Open();
         m_headerSize = test::ReadFile("log.html").size();
     }
@@ -50,10 +45,6 @@ protected:
         // PhysicsFS is process-wide: a failed test must not leave it mounted for the next one.
         CFileSystem::Get().Shutdown();
         CLog::Get().Close();
-        if (m_previousDataHome)
-            ::setenv("XDG_DATA_HOME", m_previousDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
     }
 
     // Starts the file system on data/ as it is now; the console lines it printed go to console.
@@ -76,7 +67,6 @@ protected:
 
     test::CTempDir m_dir;
     std::size_t m_headerSize = 0;
-    std::optional<std::string> m_previousDataHome;
 };
 
 TEST_F(FileSystemTest, InitMountsEveryDataEntryInNameOrderAndLogsEach)

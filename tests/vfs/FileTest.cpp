@@ -38,10 +38,6 @@ class FileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // PhysicsFS makes a per-user write folder under XDG_DATA_HOME: keep it in the temporary folder.
-        if (const char* previous = std::getenv("XDG_DATA_HOME"))
-            m_previousDataHome = previous;
-        ::setenv("XDG_DATA_HOME", (m_dir.Path() / "home").c_str(), 1);
         CLog::Get().Open();
     }
 
@@ -49,10 +45,6 @@ protected:
     {
         CFileSystem::Get().Shutdown();
         CLog::Get().Close();
-        if (m_previousDataHome)
-            ::setenv("XDG_DATA_HOME", m_previousDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
     }
 
     // Writes every file twice: loose under disk/ and inside data/pak0.pk3 under its bare
@@ -80,7 +72,6 @@ protected:
     }
 
     test::CTempDir m_dir;
-    std::optional<std::string> m_previousDataHome;
 };
 
 TEST_F(FileTest, ReadLineKeepsTheEndingAndDropsTheByteAfterACr)
