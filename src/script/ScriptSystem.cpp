@@ -76,9 +76,7 @@ bool OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
 {
     lua_pushcfunction(L, open);
     lua_pushstring(L, name);
-    if (lua_pcall(L, 1, 0, 0) == 0)
-        return true;
-    return false;
+    return lua_pcall(L, 1, 0, 0) == 0;
 }
 
 } // namespace

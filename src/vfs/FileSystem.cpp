@@ -28,11 +28,13 @@ std::string UpperExtension(const std::string& name)
     return ext;
 }
 
+// Judged by the last extension, unlike file types: "maps.v2.pk3" is an archive.
 bool LooksLikeArchive(const std::string& name)
 {
-    if (name.find('.') == std::string::npos)
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
         return false;
-    const std::string ext = UpperExtension(name.substr(name.rfind('.')));
+    const std::string ext = UpperExtension(name.substr(dot));
     return ext == "PK3" || ext == "ZIP";
 }
 
