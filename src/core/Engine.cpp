@@ -3,10 +3,18 @@
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/Timer.h"
+#include "game/ObjectFunctions.h"
+#include "render/CameraView.h"
+#include "render/Environment.h"
+#include "render/GUI.h"
+#include "render/GUILabel.h"
+#include "render/MaterialManager.h"
 #include "render/Renderer.h"
 #include "script/ScriptSystem.h"
 #include "script/ScriptableEntityFunctions.h"
 #include "vfs/FileSystem.h"
+
+#include <sstream>
 
 namespace velmar {
 
@@ -39,19 +47,24 @@ int InitEngine(const char* appPath)
     // physics world (registers the joint functions), then the collision space
     CInput::Get().CatchQuitSignals(); // before the video start, so SDL keeps these handlers
     CRenderer::Get().Init();
-    // environment (fog functions), terrain, material manager (LoadMaterial), model manager (LoadModel)
+    CEnvironment::Get().Init();
+    // terrain
+    CMaterialManager::Get().Init();
+    // model manager (LoadModel)
     RegisterScriptableEntityFunctions();
-    // NPC functions; CreatePlayerCharacter; object functions; SetPlayerObject; CreateDooDad;
-    // GetWeaponForward; CreateRangedWeapon; CreateRangedWeaponProjectile; CreateMeleeWeapon;
-    // CreateLinearParticleSystem; CreateRadialParticleSystem; CreateRobot and GetClosestRobot;
-    // the frame-rate label "txtFPS"
+    // NPC functions; CreatePlayerCharacter
+    RegisterObjectFunctions();
+    // SetPlayerObject; CreateDooDad; GetWeaponForward; CreateRangedWeapon;
+    // CreateRangedWeaponProjectile; CreateMeleeWeapon; CreateLinearParticleSystem;
+    // CreateRadialParticleSystem; CreateRobot and GetClosestRobot
+    CGUI::Get().CreateLabel("FPS: ", "txtFPS", 0.0f, 20.0f);
     return 0;
 }
 
 // Each subsystem adds its frame step here, at its place in the order.
 int RunFrame()
 {
-    // default font lookup ("defaultfont.ozf" through the material manager)
+    CMaterialManager::Get().LoadMaterial("defaultfont.ozf");
     CTimer::Get().Update();
     if (CInput::Get().Poll() != 0)
         return -1;
@@ -60,8 +73,22 @@ int RunFrame()
     CInput::Get().GetRelativeMouseState(&dx, &dy);
     // player controller: Pitch(dy / 120), Yaw(-dx / 100); up arrow (273) moves forward, else
     // stops; space (32) or the left button fires
-    // deletion of dead objects; physics step; camera update from the player object; lights;
-    // frame-rate text; GUI mouse; camera transform; visible objects; billboards; GUI; buffer swap
+    // deletion of dead objects; physics step; camera update from the player object
+    CEnvironment::Get().UpdateLights();
+
+    std::ostringstream fps;
+    fps << "FPS: " << CTimer::Get().GetFPS();
+    if (auto* label = dynamic_cast<CGUI_Label*>(CGUI::Get().FindWidget("txtFPS")))
+        label->m_text = fps.str();
+    CGUI::Get().ProcessMouse();
+
+    CRenderer& renderer = CRenderer::Get();
+    if (CCameraView* camera = renderer.GetCamera(); camera && renderer.HasWindow())
+        camera->Apply();
+    // visible objects through the collision space's frustum query
+    renderer.DrawBillboards();
+    CGUI::Get().Draw();
+    renderer.EndFrame();
     return 0;
 }
 

@@ -1,18 +1,130 @@
 #pragma once
 
-// The process-wide renderer. It owns SDL's video subsystem, which also carries
-// SDL's event queue: input and quit events exist only while it is started.
+#include "math/Vector3.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Surface;
+class CCameraView;
+class CMaterial;
+
+// Shading modes for SetShadingMode.
+enum EShadingMode
+{
+    SHADE_WIREFRAME = 0,
+    SHADE_SMOOTH = 1,
+    SHADE_FLAT = 2,
+};
+
+// A rectangle in texture coordinates; v = 0 is the top row of the image.
+struct CTexRect
+{
+    float u = 0.0f, v = 0.0f, width = 1.0f, height = 1.0f;
+};
+
+// One camera-facing quad queued for the current frame.
+struct CBillboard
+{
+    CVector3 position;            // world-space centre
+    float size = 0.0f;            // half the edge length
+    CMaterial* material = nullptr; // may be null: the quad reuses the bound texture
+    float alpha = 1.0f;
+};
+
+// An RGBA picture read back from the frame buffer, top row first.
+struct SImage
+{
+    unsigned width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    // The pixel at (x, y) from the top-left corner, as 0xRRGGBBAA.
+    std::uint32_t At(unsigned x, unsigned y) const;
+};
+
+// The process-wide renderer: the OpenGL window, the fixed-function GL state,
+// the current camera, the 2D overlay, the billboard queue and shading modes.
+// It owns SDL's video subsystem, which also carries SDL's event queue: input
+// and quit events exist only while it is started.
 class CRenderer
 {
 public:
     // The process-wide renderer; lives until process exit.
     static CRenderer& Get();
 
-    // Starts SDL's video subsystem (no window yet); returns 0. A failure is logged as a warning.
+    // Starts SDL's video subsystem (no window yet) and registers the video script functions; 0.
     int Init();
-    // Stops SDL (SDL_Quit); returns 0.
+    // Stops SDL (SDL_Quit); the window and camera are gone afterwards. Returns 0.
     int Shutdown();
+
+    // Opens the OpenGL window and sets up GL and the GUI; 0, or -1 (logged) when SDL refuses the mode.
+    int SetVideoMode(unsigned width, unsigned height, int bpp);
+    // True once a video mode is set (a GL context exists) and until Shutdown.
+    bool HasWindow() const { return m_hasWindow; }
+    // SHADE_WIREFRAME, SHADE_SMOOTH or SHADE_FLAT; other values change nothing.
+    void SetShadingMode(int mode);
+    int GetShadingMode() const { return m_shadingMode; }
+
+    // Makes camera current, first detaching the replaced one from its owner (which frees it);
+    // returns camera. The renderer never owns a camera.
+    CCameraView* SetCamera(CCameraView* camera);
+    // The current camera or null; owned by its object.
+    CCameraView* GetCamera() const { return m_camera; }
+    // Drops camera if it is the current one (its owner is freeing it); the renderer then has none.
+    void ForgetCamera(const CCameraView* camera);
+
+    // Decodes an image file from the virtual file system; a surface owned by the caller
+    // (free it with SDL_FreeSurface), or null.
+    SDL_Surface* LoadSurface(const std::string& fileName);
+
+    // Enters pixel-space overlay drawing with material bound (may be null); 0, or -1 when already in 2D.
+    int Begin2D(CMaterial* material);
+    // Leaves overlay drawing; 0, or -1 when not in 2D.
+    int End2D();
+    // Draws one overlay quad at (x, y) (top-left, pixels); rect null means the whole texture. Returns 0.
+    int DrawQuad2D(float x, float y, const CTexRect* rect);
+    // Draws material's quad at (x, y) with its own 2D set-up; 0, or -1 for a null material.
+    int DrawTexturedQuad(float x, float y, CMaterial* material, const CTexRect* rect);
+
+    // Queues a camera-facing quad for this frame.
+    void AddBillboard(const CVector3& position, float size, float alpha, CMaterial* material);
+    // Draws the queued billboards farthest first, then empties the queue (also without a camera).
+    void DrawBillboards();
+    // The number of queued billboards.
+    std::size_t GetBillboardCount() const { return m_billboards.size(); }
+
+    // Swaps buffers, clears, and re-applies the current camera; 0.
+    int EndFrame();
+    // Reads the back buffer (what the frame drew so far), alpha set to 255; empty without a window.
+    SImage ReadFrameBuffer() const;
+    // Makes the next EndFrame read its frame into out (owned by the caller, who keeps it alive) before the swap.
+    void CaptureNextFrame(SImage* out) { m_capture = out; }
+
+    unsigned GetScreenWidth() const { return m_width; }
+    unsigned GetScreenHeight() const { return m_height; }
+    float GetNearPlane() const { return m_nearPlane; }
+    float GetViewportHeight() const { return m_viewportHeight; }
 
 private:
     CRenderer() = default;
+    int SetupGLState();
+    // Pushes the pixel-space projection and an identity model-view.
+    void Enter2DState(float nearPlane);
+    // Back to the scene: lighting, depth test, the shading mode's polygon mode, both matrices popped.
+    void Leave2DState();
+    void DrawQuad(float x, float y, float w, float h, float depth, const CTexRect& rect);
+
+    unsigned m_width = 0;
+    unsigned m_height = 0;
+    int m_bpp = 0;
+    float m_viewportHeight = 0.0f;
+    float m_nearPlane = 0.0f;
+    CCameraView* m_camera = nullptr;
+    bool m_in2D = false;
+    CMaterial* m_overlayMaterial = nullptr;
+    int m_shadingMode = SHADE_SMOOTH;
+    std::vector<CBillboard> m_billboards;
+    bool m_hasWindow = false;
+    SImage* m_capture = nullptr;
 };

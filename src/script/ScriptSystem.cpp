@@ -192,6 +192,24 @@ void CScriptSystem::RaiseArgCountError(lua_State* L)
     RaiseError(L);
 }
 
+void CScriptSystem::CheckArgCount(lua_State* L, int count)
+{
+    if (GetArgCount(L) != count)
+        RaiseError(L);
+}
+
+int CScriptSystem::GetInteger(lua_State* L, int index)
+{
+    const double value = lua_tonumber(L, index);
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 float CScriptSystem::GetNumber(lua_State* L, int index)
 {
     const double value = lua_tonumber(L, index);

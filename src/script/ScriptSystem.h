@@ -49,8 +49,12 @@ public:
     [[noreturn]] static void RaiseError(lua_State* L);
     // Pushes "Invalid number of arguments" and raises it; never returns.
     [[noreturn]] static void RaiseArgCountError(lua_State* L);
+    // Raises a script error (the last argument is the error value) unless there are exactly count arguments.
+    static void CheckArgCount(lua_State* L, int count);
     // The number at index as float (0 for a non-number; out-of-range values become infinities).
     static float GetNumber(lua_State* L, int index);
+    // The number at index truncated toward zero and clamped to the int range (0 for NaN or a non-number).
+    static int GetInteger(lua_State* L, int index);
     // The text at index (numbers convert), or null; valid while the value stays on the stack.
     static const char* GetString(lua_State* L, int index, std::size_t* length = nullptr);
     // Lua truth of the value at index.
