@@ -1,0 +1,101 @@
+#include "support/VideoTest.h"
+
+#include "core/Engine.h"
+#include "script/ScriptSystem.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace test {
+
+void CopyDefaultFont()
+{
+    namespace fs = std::filesystem;
+    fs::create_directories("data");
+    for (const char* name : {"defaultfont.ozf", "defaultfont.tga"})
+        fs::copy_file(fs::path(VELMAR_DATA_DIR) / name, fs::path("data") / name, fs::copy_options::overwrite_existing);
+}
+
+void CVideoTest::SetUp()
+{
+    CopyDefaultFont();
+    const std::string app = std::filesystem::read_symlink("/proc/self/exe").string();
+    ASSERT_EQ(0, velmar::InitEngine(app.c_str()));
+}
+
+void CVideoTest::TearDown()
+{
+    velmar::ShutdownEngine();
+}
+
+void CVideoTest::OpenWindow()
+{
+    std::ostringstream code;
+    code << "refused = SetVideoMode(" << kWidth << ", " << kHeight << ", 32)";
+    ASSERT_EQ("", Run(code.str()));
+    lua_State* L = CScriptSystem::Get().GetState();
+    lua_getglobal(L, "refused");
+    const bool refused = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    ASSERT_FALSE(refused) << "no OpenGL window: " << SDL_GetError();
+    ASSERT_TRUE(CRenderer::Get().HasWindow());
+}
+
+std::string CVideoTest::Run(const std::string& code)
+{
+    lua_State* L = CScriptSystem::Get().GetState();
+    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") == 0 && lua_pcall(L, 0, 0, 0) == 0)
+        return "";
+    const char* text = lua_tostring(L, -1);
+    std::string error = text ? text : "(error)";
+    lua_pop(L, 1);
+    return error;
+}
+
+void CVideoTest::ClearFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+SImage CVideoTest::ReadFrame() const
+{
+    glFinish();
+    return CRenderer::Get().ReadFrameBuffer();
+}
+
+void CVideoTest::WriteBmpPixels(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0);
+    ASSERT_NE(nullptr, surface);
+    SDL_LockSurface(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < width; ++x)
+            row[x] = pixels[std::size_t(y) * width + x];
+    }
+    SDL_UnlockSurface(surface);
+    if (std::filesystem::path(path).has_parent_path())
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    EXPECT_EQ(0, SDL_SaveBMP(surface, path.c_str()));
+    SDL_FreeSurface(surface);
+}
+
+bool Near(std::uint32_t rgba, int r, int g, int b, int tolerance)
+{
+    const int cr = int(rgba >> 24), cg = int((rgba >> 16) & 0xff), cb = int((rgba >> 8) & 0xff);
+    return std::abs(cr - r) <= tolerance && std::abs(cg - g) <= tolerance && std::abs(cb - b) <= tolerance;
+}
+
+std::string ColourText(std::uint32_t rgba)
+{
+    std::ostringstream out;
+    out << "(" << (rgba >> 24) << ", " << ((rgba >> 16) & 0xff) << ", " << ((rgba >> 8) & 0xff) << ")";
+    return out.str();
+}
+
+} // namespace test
