@@ -4,6 +4,13 @@
 
 print("Velmar demo: startup.lua is running")
 
+-- The window: nothing is drawn until a video mode is set.
+SetVideoMode(800, 600, 32)
+SetFogColor(0.7, 0.8, 0.9)
+SetFogNear(200)
+SetFogFar(1200)
+EnableFog()
+
 -- A scriptable entity: typed properties and event bindings for an engine object.
 local game = CreateScriptableEntity()
 CreateScriptableEntityProperty(game, "title", "string")
