@@ -4,6 +4,8 @@
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "game/ObjectFunctions.h"
+#include "physics/PhysicsSpace.h"
+#include "physics/PhysicsWorld.h"
 #include "render/CameraView.h"
 #include "render/Environment.h"
 #include "render/GUI.h"
@@ -44,7 +46,8 @@ int InitEngine(const char* appPath)
         return -1;
     if (CScriptSystem::Get().Init() != 0)
         return -1;
-    // physics world (registers the joint functions), then the collision space
+    CPhysicsWorld::Get().Init(); // also registers the joint functions
+    CPhysicsSpace::Get().Init();
     CInput::Get().CatchQuitSignals(); // before the video start, so SDL keeps these handlers
     CRenderer::Get().Init();
     CEnvironment::Get().Init();
@@ -73,7 +76,9 @@ int RunFrame()
     CInput::Get().GetRelativeMouseState(&dx, &dy);
     // player controller: Pitch(dy / 120), Yaw(-dx / 100); up arrow (273) moves forward, else
     // stops; space (32) or the left button fires
-    // deletion of dead objects; physics step; camera update from the player object
+    CPhysicsSpace::Get().DeleteDeadObjects();
+    CPhysicsWorld::Get().Step();
+    // camera update from the player object
     CEnvironment::Get().UpdateLights();
 
     std::ostringstream fps;
@@ -83,9 +88,10 @@ int RunFrame()
     CGUI::Get().ProcessMouse();
 
     CRenderer& renderer = CRenderer::Get();
-    if (CCameraView* camera = renderer.GetCamera(); camera && renderer.HasWindow())
+    if (CCameraView* camera = renderer.GetCamera(); camera && renderer.HasWindow()) {
         camera->Apply();
-    // visible objects through the collision space's frustum query
+        CPhysicsSpace::Get().DrawVisible();
+    }
     renderer.DrawBillboards();
     CGUI::Get().Draw();
     renderer.EndFrame();
@@ -97,7 +103,8 @@ int ShutdownEngine()
 {
     // terrain
     CRenderer::Get().Shutdown();
-    // collision space, physics world
+    CPhysicsSpace::Get().Shutdown();
+    CPhysicsWorld::Get().Shutdown();
     CScriptSystem::Get().Shutdown();
     CFileSystem::Get().Shutdown();
     CLog::Get().Close();

@@ -3,6 +3,8 @@
 #include "game/Object.h"
 #include "script/ScriptSystem.h"
 
+#include <cmath>
+
 namespace {
 
 using S = CScriptSystem;
@@ -46,9 +48,11 @@ int SetPosition(lua_State* L)
 {
     CVector3 position;
     CObject* object = ReadObjectAndVector(L, position);
-    if (object != nullptr)
+    // NaN or infinite numbers would poison the physics world: refused.
+    const bool usable = object != nullptr && position.IsFinite();
+    if (usable)
         object->SetPosition(position);
-    S::PushBoolean(L, object != nullptr);
+    S::PushBoolean(L, usable);
     return 1;
 }
 
@@ -56,10 +60,14 @@ int SetRotation(lua_State* L)
 {
     S::CheckArgCount(L, 5);
     CObject* object = S::GetTargetAs<CObject>(L, -5);
-    if (object != nullptr) {
-        const CVector3 axis(S::GetNumber(L, -4), S::GetNumber(L, -3), S::GetNumber(L, -2));
-        object->SetRotation(CQuaternion::FromAxisAngle(axis, S::GetNumber(L, -1)));
+    const CVector3 axis(S::GetNumber(L, -4), S::GetNumber(L, -3), S::GetNumber(L, -2));
+    const float angle = S::GetNumber(L, -1);
+    if (!axis.IsFinite() || !std::isfinite(angle)) {
+        S::PushBoolean(L, false);
+        return 1;
     }
+    if (object != nullptr)
+        object->SetRotation(CQuaternion::FromAxisAngle(axis, angle));
     S::PushBoolean(L, true);
     return 1;
 }
@@ -68,9 +76,10 @@ int ApplyForce(lua_State* L)
 {
     CVector3 force;
     CObject* object = ReadObjectAndVector(L, force);
-    if (object != nullptr)
+    const bool usable = object != nullptr && force.IsFinite();
+    if (usable)
         object->ApplyForce(force);
-    S::PushBoolean(L, object != nullptr);
+    S::PushBoolean(L, usable);
     return 1;
 }
 
@@ -94,6 +103,10 @@ int SetForward(lua_State* L)
         return 1;
     }
     const CVector3 forward(S::GetNumber(L, -3), S::GetNumber(L, -2), S::GetNumber(L, -1));
+    if (!forward.IsFinite()) {
+        S::PushBoolean(L, false);
+        return 1;
+    }
     // The zero vector has no direction: the object keeps the one it has.
     if (forward.Length() > 0.0f)
         object->SetForward(forward.Normalized());

@@ -56,6 +56,16 @@ void CHandleRegistry::Release(const void* object)
         m_freeSlots.push_back(index);
 }
 
+void CHandleRegistry::ReleaseKind(EHandleKind kind)
+{
+    std::vector<const void*> objects;
+    for (const SSlot& slot : m_slots)
+        if (slot.object != nullptr && slot.kind == kind)
+            objects.push_back(slot.object);
+    for (const void* object : objects)
+        Release(object);
+}
+
 const CHandleRegistry::SSlot* CHandleRegistry::Find(SHandle handle) const
 {
     if (handle.slot == 0 || handle.slot >= m_slots.size())

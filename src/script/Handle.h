@@ -37,6 +37,8 @@ public:
     SHandle Acquire(EHandleKind kind, void* object);
     // Every handle of object reads null from now on; nothing happens for an unregistered object.
     void Release(const void* object);
+    // Every handle of every object of this kind reads null from now on (their owner is gone whole).
+    void ReleaseKind(EHandleKind kind);
     // The object behind handle when it is alive and of this kind; null otherwise.
     void* Resolve(SHandle handle, EHandleKind kind) const;
     // The kind of the object behind handle, or None when it is gone.

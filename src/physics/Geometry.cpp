@@ -1,0 +1,115 @@
+#include "physics/Geometry.h"
+
+#include "physics/GeomInfo.h"
+
+dSpaceID CreateSimpleSpace()
+{
+    return dSimpleSpaceCreate(nullptr);
+}
+
+void SpaceAddGeom(dGeomID geom, dSpaceID space)
+{
+    dSpaceAdd(space, geom);
+}
+
+namespace {
+
+dGeomID MakeTriMesh(const float* vertices, const float* normals, const int* indices, int vertexCount, int indexCount,
+                    CGeomInfo* info)
+{
+    dTriMeshDataID data = dGeomTriMeshDataCreate();
+    if (normals != nullptr)
+        dGeomTriMeshDataBuildSingle1(data, vertices, 3 * sizeof(float), vertexCount, indices, indexCount,
+                                     3 * sizeof(int), normals);
+    else
+        dGeomTriMeshDataBuildSingle(data, vertices, 3 * sizeof(float), vertexCount, indices, indexCount,
+                                    3 * sizeof(int));
+    dGeomID geom = dCreateTriMesh(nullptr, data, nullptr, nullptr, nullptr);
+    dGeomSetData(geom, info);
+    return geom;
+}
+
+} // namespace
+
+dGeomID CreateTriMeshGeom(const float* vertices, const int* indices, int vertexCount, int indexCount, CGeomInfo* info)
+{
+    return MakeTriMesh(vertices, nullptr, indices, vertexCount, indexCount, info);
+}
+
+dGeomID CreateTriMeshGeomWithNormals(const float* vertices, const float* normals, const int* indices, int vertexCount,
+                                     int indexCount, CGeomInfo* info)
+{
+    return MakeTriMesh(vertices, normals, indices, vertexCount, indexCount, info);
+}
+
+dGeomID CreateSphereGeom(float radius, CGeomInfo* info)
+{
+    dGeomID geom = dCreateSphere(nullptr, radius);
+    if (info != nullptr)
+        dGeomSetData(geom, info);
+    return geom;
+}
+
+dGeomID CreateBoxGeom(float lx, float ly, float lz, CGeomInfo* info)
+{
+    dGeomID geom = dCreateBox(nullptr, lx, ly, lz);
+    if (info != nullptr)
+        dGeomSetData(geom, info);
+    return geom;
+}
+
+dGeomID CreateRayGeom(const CVector3& origin, const CVector3& direction)
+{
+    dGeomID ray = dCreateRay(nullptr, 10);
+    dGeomRaySet(ray, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z);
+    return ray;
+}
+
+void SetRayLength(dGeomID ray, float length)
+{
+    dGeomRaySetLength(ray, length);
+}
+
+void DestroyGeom(dGeomID geom)
+{
+    if (geom == nullptr)
+        return;
+    // The mesh data is ours, not the geometry's: ODE leaves it behind.
+    dTriMeshDataID data = dGeomGetClass(geom) == dTriMeshClass ? dGeomTriMeshGetTriMeshDataID(geom) : nullptr;
+    dGeomDestroy(geom);
+    if (data != nullptr)
+        dGeomTriMeshDataDestroy(data);
+}
+
+void SetGeomInfo(dGeomID geom, CGeomInfo* info)
+{
+    dGeomSetData(geom, info);
+}
+
+CGeomInfo* GetGeomInfo(dGeomID geom)
+{
+    return static_cast<CGeomInfo*>(dGeomGetData(geom));
+}
+
+CVector3 GetGeomPosition(dGeomID geom)
+{
+    const dReal* p = dGeomGetPosition(geom);
+    return {float(p[0]), float(p[1]), float(p[2])};
+}
+
+CQuaternion GetGeomRotation(dGeomID geom)
+{
+    dQuaternion q;
+    dGeomGetQuaternion(geom, q);
+    return CQuaternion::FromODE(q);
+}
+
+void SetGeomBody(dGeomID geom, dBodyID body)
+{
+    dGeomSetBody(geom, body);
+}
+
+dBodyID GetGeomBody(dGeomID geom)
+{
+    return dGeomGetBody(geom);
+}

@@ -1,0 +1,396 @@
+#include "physics/PhysicsSpace.h"
+
+#include "core/Log.h"
+#include "game/Object.h"
+#include "physics/FrustumGeom.h"
+#include "physics/GeomInfo.h"
+#include "physics/Geometry.h"
+#include "physics/PhysicsWorld.h"
+#include "render/CameraView.h"
+#include "render/Renderer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr float kQuadTreeCentre = 1285.0f;
+constexpr float kQuadTreeExtent = 2570.0f;
+constexpr int kQuadTreeDepth = 5;
+constexpr int kMaxContacts = 10;
+
+bool IsSpace(dGeomID geom)
+{
+    return dGeomIsSpace(geom) != 0;
+}
+
+template <class List>
+int RemoveFirst(List& list, CObject* object)
+{
+    const auto it = std::find(list.begin(), list.end(), object);
+    if (it == list.end())
+        return -1;
+    list.erase(it);
+    return 0;
+}
+
+// The list may grow while it is walked: new entries are visited in the same walk.
+template <class F>
+void Walk(std::list<CObject*>& list, F call)
+{
+    for (auto it = list.begin(); it != list.end(); ++it)
+        call(*it);
+}
+
+struct STouchQuery
+{
+    std::vector<CObject*>* out;
+    dGeomID query;
+};
+
+void AddOwner(STouchQuery* q, dGeomID geom)
+{
+    if (geom == q->query)
+        return;
+    if (const CGeomInfo* info = GetGeomInfo(geom); info && info->owner)
+        q->out->push_back(info->owner);
+}
+
+void TouchFlat(void* data, dGeomID a, dGeomID b)
+{
+    auto* q = static_cast<STouchQuery*>(data);
+    dContactGeom contact;
+    if (dCollide(a, b, 1, &contact, sizeof(dContactGeom)) > 0) {
+        AddOwner(q, a);
+        AddOwner(q, b);
+    }
+}
+
+void TouchDescending(void* data, dGeomID a, dGeomID b)
+{
+    if (IsSpace(a) || IsSpace(b)) {
+        dSpaceCollide2(a, b, data, &TouchDescending);
+        return;
+    }
+    TouchFlat(data, a, b);
+}
+
+struct SRayHit
+{
+    CVector3 point;
+    float depth = std::numeric_limits<float>::infinity();
+    dGeomID geom = nullptr;
+    CObject* ignore = nullptr;
+    dGeomID ray = nullptr;
+};
+
+void RayCallback(void* data, dGeomID a, dGeomID b)
+{
+    auto* hit = static_cast<SRayHit*>(data);
+    dGeomID candidate = a == hit->ray ? b : a;
+    const CGeomInfo* info = GetGeomInfo(candidate);
+    if (info != nullptr && !info->rayHittable)
+        return;
+    dContactGeom contact;
+    if (dCollide(a, b, 1, &contact, sizeof(dContactGeom)) < 1)
+        return;
+    const CObject* owner = info ? info->owner : nullptr;
+    if (float(contact.depth) < hit->depth && (owner == nullptr || owner != hit->ignore)) {
+        hit->depth = float(contact.depth);
+        hit->geom = candidate;
+        hit->point = CVector3(float(contact.pos[0]), float(contact.pos[1]), float(contact.pos[2]));
+    }
+}
+
+} // namespace
+
+// Turns touching geometries into collision events and contact joints.
+struct SNearCallback
+{
+    static void Call(void* data, dGeomID a, dGeomID b)
+    {
+        if (IsSpace(a) || IsSpace(b)) {
+            dSpaceCollide2(a, b, data, &Call);
+            if (IsSpace(a))
+                dSpaceCollide(reinterpret_cast<dSpaceID>(a), data, &Call);
+            if (IsSpace(b))
+                dSpaceCollide(reinterpret_cast<dSpaceID>(b), data, &Call);
+            return;
+        }
+        dBodyID bodyA = dGeomGetBody(a);
+        dBodyID bodyB = dGeomGetBody(b);
+        if (bodyA == nullptr && bodyB == nullptr)
+            return;
+        if (bodyA != nullptr && bodyB != nullptr && dAreConnected(bodyA, bodyB))
+            return;
+
+        dContact contacts[kMaxContacts];
+        const int n = dCollide(a, b, kMaxContacts, &contacts[0].geom, sizeof(dContact));
+        if (n < 1)
+            return;
+        CGeomInfo* infoA = GetGeomInfo(a);
+        CGeomInfo* infoB = GetGeomInfo(b);
+        if ((infoA && !infoA->collidable) || (infoB && !infoB->collidable))
+            return;
+
+        CObject* ownerA = infoA ? infoA->owner : nullptr;
+        CObject* ownerB = infoB ? infoB->owner : nullptr;
+        if (ownerA && ownerA->m_wantsCollisionEvents)
+            ownerA->OnCollide(ownerB);
+        if (ownerB && ownerB->m_wantsCollisionEvents)
+            ownerB->OnCollide(ownerA);
+
+        const bool probeA = infoA && infoA->groundProbe && bodyA;
+        const bool probeB = infoB && infoB->groundProbe && bodyB;
+        const dReal groundA = probeA ? dBodyGetPosition(bodyA)[1] : 0;
+        const dReal groundB = probeB ? dBodyGetPosition(bodyB)[1] : 0;
+
+        float mu = 0.5f;
+        if (infoA && infoB)
+            mu = (infoA->friction + infoB->friction) * 0.5f;
+        else if (infoA || infoB)
+            mu = (infoA ? infoA : infoB)->friction;
+
+        CPhysicsSpace& space = CPhysicsSpace::Get();
+        dWorldID world = CPhysicsWorld::Get().GetWorldID();
+        for (int i = 0; i < n; ++i) {
+            dContact& contact = contacts[i];
+            if (probeA && contact.geom.pos[1] < groundA)
+                infoA->onGround = true;
+            if (probeB && contact.geom.pos[1] < groundB)
+                infoB->onGround = true;
+            contact.surface.mode = dContactBounce | dContactApprox1;
+            contact.surface.mu = mu;
+            contact.surface.bounce = 0;
+            contact.surface.bounce_vel = 0;
+            contact.surface.slip1 = 0;
+            contact.surface.slip2 = 0;
+            if (world == nullptr)
+                continue;
+            dJointID joint = dJointCreateContact(world, space.m_contactGroup, &contact);
+            dJointAttach(joint, bodyA, bodyB);
+            if (ownerA && ownerA->m_wantsContactFeedback)
+                space.RequestFeedback(ownerA, joint);
+            if (ownerB && ownerB->m_wantsContactFeedback)
+                space.RequestFeedback(ownerB, joint);
+        }
+    }
+};
+
+CPhysicsSpace& CPhysicsSpace::Get()
+{
+    static CPhysicsSpace space;
+    return space;
+}
+
+int CPhysicsSpace::Init()
+{
+    if (m_ready)
+        return 0;
+    const dVector3 centre = {kQuadTreeCentre, 0, kQuadTreeCentre, 0};
+    const dVector3 extents = {kQuadTreeExtent, kQuadTreeExtent, kQuadTreeExtent, 0};
+    m_space = dQuadTreeSpaceCreate(nullptr, centre, extents, kQuadTreeDepth);
+    m_contactGroup = dJointGroupCreate(0);
+    if (m_space == nullptr) {
+        CLog::Get().Error("Unable to create quad tree space!");
+        return -1;
+    }
+    // Objects keep their own geometries: destroying the space must not destroy them too.
+    dSpaceSetCleanup(m_space, 0);
+    m_ready = true;
+    return 0;
+}
+
+int CPhysicsSpace::Shutdown()
+{
+    m_ready = false;
+    m_pendingGeoms.clear();
+    m_feedback.clear();
+    if (m_contactGroup != nullptr) {
+        dJointGroupDestroy(m_contactGroup);
+        m_contactGroup = nullptr;
+    }
+    if (m_space != nullptr) {
+        dSpaceDestroy(m_space);
+        m_space = nullptr;
+    }
+    return 0;
+}
+
+int CPhysicsSpace::AddGeom(dGeomID geom)
+{
+    if (!m_ready || geom == nullptr)
+        return 0;
+    // ODE refuses changes to a space while it is being collided; such additions wait for the pass to end.
+    if (m_collisionDepth > 0)
+        m_pendingGeoms.push_back(geom);
+    else
+        dSpaceAdd(m_space, geom);
+    return 0;
+}
+
+int CPhysicsSpace::AddObject(CObject* object)
+{
+    if (object == nullptr)
+        return 0;
+    m_objects.push_back(object);
+    AddGeom(object->GetGeom());
+    return 0;
+}
+
+int CPhysicsSpace::RemoveObject(CObject* object)
+{
+    if (object == nullptr)
+        return 0;
+    RemoveFirst(m_objects, object);
+    dGeomID geom = object->GetGeom();
+    if (!m_ready || geom == nullptr)
+        return 0;
+    const auto pending = std::find(m_pendingGeoms.begin(), m_pendingGeoms.end(), geom);
+    if (pending != m_pendingGeoms.end())
+        m_pendingGeoms.erase(pending);
+    else if (dGeomGetSpace(geom) == m_space)
+        dSpaceRemove(m_space, geom);
+    return 0;
+}
+
+int CPhysicsSpace::AddThinker(CObject* object)
+{
+    m_thinkers.push_back(object);
+    return 0;
+}
+
+int CPhysicsSpace::AddStepper(CObject* object)
+{
+    m_steppers.push_back(object);
+    return 0;
+}
+
+int CPhysicsSpace::RemoveThinker(CObject* object)
+{
+    return RemoveFirst(m_thinkers, object);
+}
+
+int CPhysicsSpace::RemoveStepper(CObject* object)
+{
+    return RemoveFirst(m_steppers, object);
+}
+
+int CPhysicsSpace::CollectTouching(dGeomID query, std::vector<CObject*>* out, bool descend)
+{
+    if (out == nullptr || !m_ready || query == nullptr)
+        return -1;
+    STouchQuery q{out, query};
+    BeginCollision();
+    dSpaceCollide2(query, reinterpret_cast<dGeomID>(m_space), &q, descend ? &TouchDescending : &TouchFlat);
+    EndCollision();
+    return 0;
+}
+
+CObject* CPhysicsSpace::CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore)
+{
+    if (!m_ready || ray == nullptr || dGeomGetClass(ray) != dRayClass)
+        return nullptr;
+    SRayHit hit;
+    hit.ignore = ignore;
+    hit.ray = ray;
+    BeginCollision();
+    dSpaceCollide2(ray, reinterpret_cast<dGeomID>(m_space), &hit, &RayCallback);
+    EndCollision();
+    if (hit.geom == nullptr)
+        return nullptr;
+    if (hitPoint != nullptr)
+        *hitPoint = hit.point;
+    const CGeomInfo* info = GetGeomInfo(hit.geom);
+    return info ? info->owner : nullptr;
+}
+
+int CPhysicsSpace::DrawVisible()
+{
+    CCameraView* camera = CRenderer::Get().GetCamera();
+    if (camera == nullptr)
+        return -1;
+    dGeomID frustum = CreateFrustumGeom(&camera->frustumPlanes[0][0]);
+    std::vector<CObject*> visible;
+    CollectTouching(frustum, &visible, false);
+    DestroyGeom(frustum);
+    for (CObject* object : visible)
+        object->Draw();
+    return 0;
+}
+
+int CPhysicsSpace::DeleteDeadObjects()
+{
+    std::vector<CObject*> dead;
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+        CObject* object = *it;
+        if (object->IsDead()) {
+            it = m_objects.erase(it);
+            // An object listed twice is still deleted once.
+            if (std::find(dead.begin(), dead.end(), object) == dead.end())
+                dead.push_back(object);
+        } else {
+            ++it;
+        }
+    }
+    for (CObject* object : dead)
+        delete object;
+    return 0;
+}
+
+void CPhysicsSpace::RunThinkers()
+{
+    Walk(m_thinkers, [](CObject* object) { object->Think(); });
+}
+
+void CPhysicsSpace::RunSteppers()
+{
+    Walk(m_steppers, [](CObject* object) { object->PhysicsStep(); });
+}
+
+void CPhysicsSpace::Collide()
+{
+    if (!m_ready)
+        return;
+    dJointGroupEmpty(m_contactGroup);
+    BeginCollision();
+    dSpaceCollide(m_space, m_contactGroup, &SNearCallback::Call);
+    EndCollision();
+}
+
+void CPhysicsSpace::BeginCollision()
+{
+    ++m_collisionDepth;
+}
+
+void CPhysicsSpace::EndCollision()
+{
+    if (--m_collisionDepth > 0 || !m_ready)
+        return;
+    for (dGeomID geom : m_pendingGeoms)
+        dSpaceAdd(m_space, geom);
+    m_pendingGeoms.clear();
+}
+
+void CPhysicsSpace::RequestFeedback(CObject* owner, dJointID joint)
+{
+    SFeedbackRecord& record = m_feedback.emplace_back();
+    record.owner = owner;
+    // ODE keeps one feedback pointer per joint: a second owner copies the first's forces.
+    if (const dJointFeedback* existing = dJointGetFeedback(joint))
+        record.shared = existing;
+    else
+        dJointSetFeedback(joint, &record.feedback);
+}
+
+void CPhysicsSpace::DeliverContactFeedback()
+{
+    // Records made while delivering (an owner's reaction colliding again) wait for the next sub-step.
+    std::list<SFeedbackRecord> records;
+    records.swap(m_feedback);
+    for (SFeedbackRecord& record : records) {
+        if (record.shared != nullptr)
+            record.feedback = *record.shared;
+        record.owner->OnContactFeedback(record.feedback);
+    }
+}

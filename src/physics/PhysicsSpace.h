@@ -1,0 +1,97 @@
+#pragma once
+
+#include "math/Vector3.h"
+
+#include <ode/ode.h>
+
+#include <list>
+#include <vector>
+
+class CObject;
+
+// The one collision space every world object's geometry lives in, the contact
+// joints of the current sub-step, the queries asked of the space (what the
+// camera sees, what a ray hits first, what touches a shape), and the object
+// lists: the world objects with their deletion sweep, the thinkers and the
+// steppers. Objects in the lists are not owned, except that the sweep deletes
+// dead world objects.
+class CPhysicsSpace
+{
+public:
+    // The process-wide space; its lists live until process exit.
+    static CPhysicsSpace& Get();
+
+    // Makes the quad-tree space and the contact group; 0, or -1 (logged) when the space cannot be made.
+    int Init();
+    // Destroys the space and the contact group; 0.
+    int Shutdown();
+    bool IsReady() const { return m_ready; }
+    // The space, or null when not ready; owned by this object.
+    dSpaceID GetSpaceID() const { return m_space; }
+
+    // Adds geom to the space (after the running collision pass when called from inside one); 0.
+    int AddGeom(dGeomID geom);
+    // Appends object to the world list and puts its geometry in the space; 0.
+    int AddObject(CObject* object);
+    // Takes object out of the world list and its geometry out of the space; 0.
+    int RemoveObject(CObject* object);
+    // Appends object to the per-frame Think list; 0.
+    int AddThinker(CObject* object);
+    // Appends object to the per-sub-step PhysicsStep list; 0.
+    int AddStepper(CObject* object);
+    // Removes the first entry for object; 0, or -1 when it is not listed.
+    int RemoveThinker(CObject* object);
+    int RemoveStepper(CObject* object);
+
+    // Appends the owner of every geometry touching query (not query itself); with descend, geometries
+    // inside sub-spaces count one by one. 0, or -1 for a null list or a space that is not ready.
+    int CollectTouching(dGeomID query, std::vector<CObject*>* out, bool descend);
+    // The owner of the nearest geometry the ray hits, skipping ignore and geometries rays pass through;
+    // null when nothing is hit (hitPoint is then untouched) or ray is not a ray.
+    CObject* CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore);
+    // Draws every object whose geometry touches the current camera's view frustum; 0, or -1 without camera.
+    int DrawVisible();
+    // Deletes every world object marked dead; 0.
+    int DeleteDeadObjects();
+
+    // Sub-step work, run by CPhysicsWorld::Step.
+    void RunThinkers();
+    void Collide();
+    void RunSteppers();
+    void DeliverContactFeedback();
+
+    const std::list<CObject*>& GetObjects() const { return m_objects; }
+    const std::list<CObject*>& GetThinkers() const { return m_thinkers; }
+    const std::list<CObject*>& GetSteppers() const { return m_steppers; }
+    // The contact joints made by the last collision pass; owned by this object.
+    dJointGroupID GetContactGroup() const { return m_contactGroup; }
+
+private:
+    friend struct SNearCallback;
+
+    // One owner's copy of a contact joint's forces for the current sub-step.
+    struct SFeedbackRecord
+    {
+        CObject* owner = nullptr;
+        dJointFeedback feedback{};
+        // Set when another record already receives this joint's forces: copied after the step.
+        const dJointFeedback* shared = nullptr;
+    };
+
+    CPhysicsSpace() = default;
+    void RequestFeedback(CObject* owner, dJointID joint);
+    // Brackets every walk over the space; geometries added meanwhile join when the last walk ends.
+    void BeginCollision();
+    void EndCollision();
+
+    dSpaceID m_space = nullptr;
+    dJointGroupID m_contactGroup = nullptr;
+    bool m_ready = false;
+    int m_collisionDepth = 0;
+    std::vector<dGeomID> m_pendingGeoms;
+
+    std::list<CObject*> m_objects;
+    std::list<CObject*> m_thinkers;
+    std::list<CObject*> m_steppers;
+    std::list<SFeedbackRecord> m_feedback;
+};
