@@ -145,11 +145,7 @@ struct SNearCallback
         const dReal groundA = probeA ? dBodyGetPosition(bodyA)[1] : 0;
         const dReal groundB = probeB ? dBodyGetPosition(bodyB)[1] : 0;
 
-        float mu = 0.5f;
-        if (infoA && infoB)
-            mu = (infoA->friction + infoB->friction) * 0.5f;
-        else if (infoA || infoB)
-            mu = (infoA ? infoA : infoB)->friction;
+        const float mu = CPhysicsSpace::MixFriction(infoA, infoB);
 
         CPhysicsSpace& space = CPhysicsSpace::Get();
         dWorldID world = CPhysicsWorld::Get().GetWorldID();
@@ -176,6 +172,15 @@ struct SNearCallback
         }
     }
 };
+
+float CPhysicsSpace::MixFriction(const CGeomInfo* a, const CGeomInfo* b)
+{
+    if (a && b)
+        return (a->friction + b->friction) * 0.5f;
+    if (a || b)
+        return (a ? a : b)->friction;
+    return 0.5f;
+}
 
 CPhysicsSpace& CPhysicsSpace::Get()
 {

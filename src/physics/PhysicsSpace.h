@@ -8,6 +8,7 @@
 #include <vector>
 
 class CObject;
+struct CGeomInfo;
 
 // The one collision space every world object's geometry lives in, the contact
 // joints of the current sub-step, the queries asked of the space (what the
@@ -59,6 +60,10 @@ public:
     void Collide();
     void RunSteppers();
     void DeliverContactFeedback();
+
+    // The friction of a contact between geometries with these infos (either may be null): the mean
+    // of both, the one that exists, or 0.5.
+    static float MixFriction(const CGeomInfo* a, const CGeomInfo* b);
 
     const std::list<CObject*>& GetObjects() const { return m_objects; }
     const std::list<CObject*>& GetThinkers() const { return m_thinkers; }

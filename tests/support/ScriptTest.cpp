@@ -23,22 +23,34 @@ lua_State* CScriptTest::L() const
 
 std::string CScriptTest::Run(const std::string& code)
 {
-    if (luaL_loadbuffer(L(), code.data(), code.size(), "=test") == 0 && lua_pcall(L(), 0, 0, 0) == 0)
-        return "";
-    const char* text = lua_tostring(L(), -1);
-    std::string error = text ? text : std::string("(") + luaL_typename(L(), -1) + ")";
-    lua_pop(L(), 1);
-    return error;
+    return RunLua(code);
 }
 
 std::string CScriptTest::Eval(const std::string& expression)
 {
-    const std::string error = Run("__result = tostring(" + expression + ")");
+    return EvalLua(expression);
+}
+
+std::string RunLua(const std::string& code)
+{
+    lua_State* L = CScriptSystem::Get().GetState();
+    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") == 0 && lua_pcall(L, 0, 0, 0) == 0)
+        return "";
+    const char* text = lua_tostring(L, -1);
+    std::string error = text ? text : std::string("(") + luaL_typename(L, -1) + ")";
+    lua_pop(L, 1);
+    return error;
+}
+
+std::string EvalLua(const std::string& expression)
+{
+    lua_State* L = CScriptSystem::Get().GetState();
+    const std::string error = RunLua("__result = tostring(" + expression + ")");
     if (!error.empty())
         return "error: " + error;
-    lua_getglobal(L(), "__result");
-    std::string value = lua_tostring(L(), -1);
-    lua_pop(L(), 1);
+    lua_getglobal(L, "__result");
+    std::string value = lua_tostring(L, -1);
+    lua_pop(L, 1);
     return value;
 }
 

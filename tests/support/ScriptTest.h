@@ -8,6 +8,11 @@ struct lua_State;
 
 namespace test {
 
+// Runs code as a chunk in the started script host; "" when it ran, else the error text.
+std::string RunLua(const std::string& code);
+// Evaluates an expression there; its value as Lua's tostring sees it, or "error: ..." .
+std::string EvalLua(const std::string& expression);
+
 // A started script host for one test; closed again at the end.
 class CScriptTest : public ::testing::Test
 {

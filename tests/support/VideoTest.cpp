@@ -1,5 +1,7 @@
 #include "support/VideoTest.h"
 
+#include "support/ScriptTest.h"
+
 #include "core/Engine.h"
 #include "script/ScriptSystem.h"
 
@@ -48,13 +50,7 @@ void CVideoTest::OpenWindow()
 
 std::string CVideoTest::Run(const std::string& code)
 {
-    lua_State* L = CScriptSystem::Get().GetState();
-    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") == 0 && lua_pcall(L, 0, 0, 0) == 0)
-        return "";
-    const char* text = lua_tostring(L, -1);
-    std::string error = text ? text : "(error)";
-    lua_pop(L, 1);
-    return error;
+    return RunLua(code);
 }
 
 void CVideoTest::ClearFrame()

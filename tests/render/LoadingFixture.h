@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/Log.h"
+#include "support/TempDir.h"
+#include "vfs/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace test {
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs action and returns the console lines it printed.
+template <class Action>
+std::vector<std::string> Console(Action&& action)
+{
+    testing::internal::CaptureStdout();
+    action();
+    return Lines(testing::internal::GetCapturedStdout());
+}
+
+// True when every word occurs in text, each after the one before it.
+inline ::testing::AssertionResult InOrder(const std::string& text, std::initializer_list<const char*> words)
+{
+    std::size_t at = 0;
+    for (const char* word : words) {
+        at = text.find(word, at);
+        if (at == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << word << "\" missing or out of order in:\n" << text;
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// An uncompressed 32-bit TGA image of width x height pixels, top row first.
+inline std::string Tga(unsigned width, unsigned height)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2; // true colour, uncompressed
+    bytes[12] = char(width & 0xff);
+    bytes[13] = char(width >> 8);
+    bytes[14] = char(height & 0xff);
+    bytes[15] = char(height >> 8);
+    bytes[16] = 32;
+    bytes[17] = 0x28; // 8 alpha bits, origin at the top left
+    for (unsigned i = 0; i < width * height; ++i)
+        bytes += std::string("\x10\x20\x30\xff", 4);
+    return bytes;
+}
+
+// A temporary working folder with the log open and the file system started on it, so
+// that loaders find the files a test writes there; all undone at the end of its life.
+class CLoadingScope
+{
+public:
+    CLoadingScope()
+    {
+        CLog::Get().Open();
+        const std::string app = std::filesystem::read_symlink("/proc/self/exe").string();
+        int result = -1;
+        Console([&] { result = CFileSystem::Get().Init(app.c_str()); });
+        EXPECT_EQ(0, result) << "the file system did not start";
+        m_headerSize = ReadFile("log.html").size();
+    }
+
+    ~CLoadingScope()
+    {
+        // PhysicsFS is process-wide: a failed test must not leave it started for the next one.
+        CFileSystem::Get().Shutdown();
+        CLog::Get().Close();
+    }
+
+    // Everything written to log.html since the scope began.
+    std::string LogBody() const { return ReadFile("log.html").substr(m_headerSize); }
+
+private:
+    CTempDir m_dir;
+    std::size_t m_headerSize = 0;
+};
+
+} // namespace test
