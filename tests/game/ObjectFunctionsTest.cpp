@@ -152,6 +152,19 @@ TEST_F(ObjectFunctionsTest, SetForwardPassesOnTheDirectionOnly)
     EXPECT_EQ("false", Eval("SetForward(nil, 1, 0, 0)"));
 }
 
+TEST_F(ObjectFunctionsTest, NumbersThatWouldPoisonTheWorldAreRefused)
+{
+    ASSERT_EQ("", Run("nan = 0/0 inf = 1/0"));
+    const char* calls[] = {
+        "SetPosition(h, nan, 0, 0)", "SetPosition(h, {1, inf})",      "ApplyForce(h, 0, -inf, 0)",
+        "ApplyForce(h, {nan})",      "SetForward(h, 1, nan, 0)",      "SetForward(h, inf, 0, 0)",
+        "SetRotation(h, 0, 1, 0, nan)", "SetRotation(h, inf, 0, 0, 1)",
+    };
+    for (const char* call : calls)
+        EXPECT_EQ("false", Eval(call)) << call;
+    EXPECT_FALSE(m_object.Touched());
+}
+
 TEST_F(ObjectFunctionsTest, WrongArgumentCountsRaiseTheLastArgument)
 {
     const struct
