@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "game/ObjectFunctions.h"
+#include "model/ModelManager.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/PhysicsWorld.h"
 #include "render/CameraView.h"
@@ -53,7 +54,7 @@ int InitEngine(const char* appPath)
     CEnvironment::Get().Init();
     // terrain
     CMaterialManager::Get().Init();
-    // model manager (LoadModel)
+    CModelManager::Get().Init();
     RegisterScriptableEntityFunctions();
     // NPC functions; CreatePlayerCharacter
     RegisterObjectFunctions();

@@ -69,15 +69,19 @@ public:
     int GetFrameVertexCount(int i);
     // The surface itself (read-only, owned by the loader), or null for a bad number.
     const CMD3Surface* GetSurface(int i) const;
+    // The header's frame count (a surface may hold its own; see CMD3Surface::m_frameCount).
     int GetFrameCount() const { return m_frameCount; }
     // Tags per frame.
     int GetTagCount() const { return m_tagCount; }
-    // Tag k counted over all frames (frame-major); k must be below GetFrameCount() * GetTagCount().
+    // Tag k counted over all frames (frame-major: frame f's tag t is k = f * GetTagCount() + t);
+    // a k outside 0 .. GetFrameCount() * GetTagCount() - 1 gives "", the origin, or null.
     std::string GetTagName(int k) const;
     CVector3 GetTagOrigin(int k) const;
+    // Tag k's three axis rows (read-only, owned by the loader), or null.
     const CVector3* GetTagAxes(int k) const;
     // The animations read from animation.cfg, in line order.
     const std::vector<CMD3Animation>& GetAnimations() const { return m_animations; }
+    // Columns of animation a; 0 for a number outside the list.
     int GetAnimationFirstFrame(int a) const;
     int GetAnimationNumFrames(int a) const;
     int GetAnimationLoopingFrames(int a) const;
@@ -86,6 +90,22 @@ public:
     int LoadAnimations(const std::string& fileName);
 
 private:
+    struct SRawSurface;
+    struct SFile;
+
+    // The readers check their part of file against its length before reading it and
+    // fill file's raw records; 0, or -1 after the console line naming the file and reason.
+    int ReadHeader(SFile& file);
+    int ReadFrames(SFile& file);
+    int ReadTags(SFile& file);
+    int ReadSurfaces(SFile& file);
+    // Surface number at byte start: 0 when read (size gets its end offset), 1 when a wrong
+    // ident ends the surface list, -1 when refused.
+    int ReadSurface(SFile& file, int number, std::int64_t start, std::int64_t& size);
+    // Converts the checked raw records into surfaces and tags, then reads animation.cfg.
+    void BuildMeshes(const SFile& file);
+    void Clear();
+
     std::string m_directory;
     int m_frameCount = 0;
     int m_tagCount = 0;

@@ -1,0 +1,520 @@
+#include "model/ModelLoader_OBJ.h"
+#include "render/LoadingFixture.h"
+#include "render/Material.h"
+#include "render/MaterialManager.h"
+#include "support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using test::Console;
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted)
+{
+    for (const std::string& line : lines)
+        if (line == wanted)
+            return true;
+    return false;
+}
+
+bool HasLineContaining(const std::vector<std::string>& lines, const std::string& wanted)
+{
+    for (const std::string& line : lines)
+        if (line.find(wanted) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A texture cannot be made without a window, but a font is a material that loads (empty)
+// without one: its name in a library gives a material that is not null, and the manager then
+// knows it by exactly the name the loader asked for.
+CMaterial* MaterialNamed(const std::string& name)
+{
+    return dynamic_cast<CMaterial*>(CMaterialManager::Get().FindResource(name));
+}
+
+class OBJLoaderTest : public ::testing::Test
+{
+protected:
+    // Writes name with text and loads it; the console lines of the load go to console.
+    std::unique_ptr<CModelLoader_OBJ> Load(const std::string& name, const std::string& text,
+                                           std::vector<std::string>* console = nullptr)
+    {
+        test::WriteFile(name, text);
+        std::unique_ptr<CModelLoader_OBJ> loader;
+        const std::vector<std::string> printed = Console([&] { loader = std::make_unique<CModelLoader_OBJ>(name); });
+        if (console)
+            *console = printed;
+        return loader;
+    }
+
+    test::CLoadingScope m_loading;
+};
+
+struct SGroup
+{
+    std::string name;
+    std::vector<float> vertices, texCoords, normals;
+    std::vector<std::uint32_t> indices;
+};
+
+// Group g's arrays read in full (under AddressSanitizer a short array is caught here), after
+// checking that every index names one of its vertices.
+SGroup ReadGroup(CModelLoader_OBJ& loader, int g)
+{
+    SGroup out;
+    out.name = loader.GetSubgroupName(g);
+    const int vertexCount = loader.GetVertexCount(g);
+    const int indexCount = loader.GetIndexCount(g);
+    EXPECT_GE(vertexCount, 0);
+    EXPECT_EQ(0, indexCount % 3) << "group " << g;
+    const float* v = loader.GetVertices(g);
+    const float* t = loader.GetTexCoords(g);
+    const float* n = loader.GetNormals(g);
+    const std::uint32_t* i = loader.GetIndices(g);
+    EXPECT_TRUE(v && t && n && i);
+    out.vertices.assign(v, v + vertexCount * 3);
+    out.texCoords.assign(t, t + vertexCount * 2);
+    out.normals.assign(n, n + vertexCount * 3);
+    out.indices.assign(i, i + indexCount);
+    for (std::uint32_t index : out.indices)
+        EXPECT_LT(index, static_cast<std::uint32_t>(vertexCount)) << "group " << g;
+    return out;
+}
+
+std::vector<SGroup> ReadGroups(CModelLoader_OBJ& loader)
+{
+    std::vector<SGroup> groups;
+    for (int g = 0; g < loader.GetSubgroupCount(); ++g)
+        groups.push_back(ReadGroup(loader, g));
+    return groups;
+}
+
+const char* const kQuad = "v 0 0 0\n"
+                          "v 1 0 0\n"
+                          "v 1 1 0\n"
+                          "v 0 1 0\n"
+                          "vt 0 0\n"
+                          "vt 1 0.25\n"
+                          "vt 1 1\n"
+                          "vt 0.5 0.5\n"
+                          "vn 0 0 1\n"
+                          "vn 0 1 0\n";
+
+TEST_F(OBJLoaderTest, CornersAreSharedOnlyWhenPositionTexCoordAndNormalAllMatchWhateverTheLineEnds)
+{
+    const std::vector<std::string> lines = {
+        "# two triangles of a quad sharing an edge, and a third reusing position 1 with another texcoord",
+        "v 0 0 0", "v 1 0 0", "v 1 1 0", "v 0 1 0",
+        "vt 0 0", "vt 1 0.25", "vt 1 1", "vt 0.5 0.5",
+        "vn 0 0 1", "vn 0 1 0",
+        "",
+        "g quad",
+        "f 1/1/1 2/2/1 3/3/1",
+        "f 1/1/1 3/3/1 4/4/1",
+        "f 1/4/1 2/2/1 4/4/2",
+        "usemtl none", // only to have a warning that names its line
+    };
+    const struct
+    {
+        const char* label;
+        const char* end;
+        bool finalEnd;
+    } ends[] = {{"LF", "\n", true}, {"CR LF", "\r\n", true}, {"CR", "\r", true}, {"LF, last line open", "\n", false}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.label);
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += lines[i] + (i + 1 < lines.size() || e.finalEnd ? e.end : "");
+        std::vector<std::string> console;
+        const auto loader = Load("quad.obj", text, &console);
+        EXPECT_EQ((std::vector<std::string>{"Loading quad.obj", "WARNING: quad.obj: \"usemtl\" names no material of the "
+                                                                "libraries, so the group keeps its texture (line 17)"}),
+                  console);
+        ASSERT_EQ(1, loader->GetSubgroupCount());
+        const SGroup g = ReadGroup(*loader, 0);
+        EXPECT_EQ("quad", g.name);
+        // Corners in first-seen order: 1/1/1, 2/2/1, 3/3/1, 4/4/1, 1/4/1, 4/4/2.
+        EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 4, 1, 5}), g.indices);
+        EXPECT_EQ((std::vector<float>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}), g.vertices);
+        // v is flipped: 0.25 in the file is 0.75 in the arrays.
+        EXPECT_EQ((std::vector<float>{0, 1, 1, 0.75f, 1, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}), g.texCoords);
+        EXPECT_EQ((std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0}), g.normals);
+    }
+}
+
+// The de-duplication must give exactly what a linear scan over the group's corners gives, also
+// once the group holds thousands of corners.
+TEST_F(OBJLoaderTest, LargeGroupsMatchALinearScanOfTheirCorners)
+{
+    std::string text;
+    for (int k = 1; k <= 60; ++k)
+        text += "v " + std::to_string(k) + " " + std::to_string(-k) + " 0.5\nvt 0." + std::to_string(k) + " 0\nvn 0 0 " +
+                std::to_string(k) + "\n";
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range + 1;
+    };
+    std::vector<std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>> faces(2);
+    for (auto& group : faces) {
+        text += "g part\n";
+        for (int f = 0; f < 4000; ++f) {
+            text += "f";
+            for (int c = 0; c < 3; ++c) {
+                // Few texcoords and normals, so that corners repeat often.
+                const auto corner = std::make_tuple(next(60), next(5), next(4));
+                group.push_back(corner);
+                text += " " + std::to_string(std::get<0>(corner)) + "/" + std::to_string(std::get<1>(corner)) + "/" +
+                        std::to_string(std::get<2>(corner));
+            }
+            text += "\n";
+        }
+    }
+    const auto loader = Load("big.obj", text);
+    ASSERT_EQ(2, loader->GetSubgroupCount());
+    for (int g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> corners;
+        std::vector<std::uint32_t> indices;
+        for (const auto& corner : faces[static_cast<std::size_t>(g)]) {
+            std::size_t k = 0;
+            while (k < corners.size() && corners[k] != corner)
+                ++k;
+            if (k == corners.size())
+                corners.push_back(corner);
+            indices.push_back(static_cast<std::uint32_t>(k));
+        }
+        const SGroup read = ReadGroup(*loader, g);
+        ASSERT_EQ(corners.size() * 3, read.vertices.size());
+        EXPECT_EQ(indices, read.indices);
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const auto [p, t, n] = corners[k];
+            ASSERT_EQ(float(p), read.vertices[k * 3]) << k;
+            ASSERT_EQ(std::stof("0." + std::to_string(t)), read.texCoords[k * 2]) << k;
+            ASSERT_EQ(float(n), read.normals[k * 3 + 2]) << k;
+        }
+    }
+}
+
+TEST_F(OBJLoaderTest, GroupLinesAlwaysStartANewPartAndFacesGoToTheLastOne)
+{
+    std::vector<std::string> console;
+    const auto loader = Load("groups.obj",
+                             std::string(kQuad) + "g\n"
+                                                  "f 1/1/1 2/2/1 3/3/1\n"
+                                                  "g wall left side\n"
+                                                  "f 1/1/1 2/2/1 3/3/1\n"
+                                                  "f 1/1/1 3/3/1 4/4/1\n"
+                                                  "g wall\n"
+                                                  "g\twall  \n"
+                                                  "f 4/4/1 3/3/1 1/1/1 2/2/1\n",
+                             &console);
+    const std::vector<SGroup> groups = ReadGroups(*loader);
+    ASSERT_EQ(4u, groups.size());
+    EXPECT_EQ("", groups[0].name);
+    EXPECT_EQ("wall", groups[1].name); // only the first word after "g"
+    EXPECT_EQ("wall", groups[2].name);
+    EXPECT_EQ("wall", groups[3].name);
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2}), groups[0].indices);
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}), groups[1].indices);
+    EXPECT_TRUE(groups[2].indices.empty());
+    EXPECT_TRUE(groups[2].vertices.empty());
+    // A four-corner face contributes only its first three corners.
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2}), groups[3].indices);
+    EXPECT_EQ((std::vector<float>{0, 1, 0, 1, 1, 0, 0, 0, 0}), groups[3].vertices);
+    EXPECT_TRUE(HasLine(console,
+                        "WARNING: groups.obj: a face with more than three corners kept only its first triangle (line 18)"))
+        << ::testing::PrintToString(console);
+}
+
+TEST_F(OBJLoaderTest, UsemtlTakesTheFirstMaterialOfThatNameAcrossEveryLibrary)
+{
+    test::WriteFile("first.mtl", "# colours are not read\n"
+                                 "newmtl stone\n"
+                                 "Kd 0.5 0.5 0.5\n"
+                                 "map_Kd C:\\art\\textures\\obj-stone-first.ozf\n"
+                                 "newmtl bare\n"
+                                 "Ka 1 1 1\n");
+    test::WriteFile("second.mtl", "newmtl stone\n"
+                                  "map_Kd obj-stone-second.ozf\n"
+                                  "newmtl moss\n"
+                                  "map_Kd textures/obj-moss.ozf\n");
+    std::vector<std::string> console;
+    const auto loader = Load("walls.obj",
+                             std::string("mtllib first.mtl\n"
+                                         "mtllib second.mtl\n") +
+                                 kQuad +
+                                 "g stones\n"
+                                 "usemtl stone\n"
+                                 "f 1/1/1 2/2/1 3/3/1\n"
+                                 "g mossy\n"
+                                 "usemtl moss\n"
+                                 "usemtl marble\n" // unknown: the group keeps moss
+                                 "g plain\n"
+                                 "usemtl bare\n"
+                                 "g unknown\n"
+                                 "usemtl marble\n",
+                             &console);
+
+    ASSERT_NE(nullptr, MaterialNamed("obj-stone-first.ozf"));
+    ASSERT_NE(nullptr, MaterialNamed("obj-stone-second.ozf"));
+    // A Windows path keeps only the file name; a forward-slash path is used as written.
+    EXPECT_EQ(nullptr, CMaterialManager::Get().FindResource("C:\\art\\textures\\obj-stone-first.ozf"));
+    ASSERT_NE(nullptr, MaterialNamed("textures/obj-moss.ozf"));
+
+    std::vector<std::string> names;
+    for (const CObjMaterialEntry& entry : loader->GetMaterials())
+        names.push_back(entry.m_name);
+    EXPECT_EQ((std::vector<std::string>{"stone", "bare", "stone", "moss"}), names);
+
+    ASSERT_EQ(4, loader->GetSubgroupCount());
+    EXPECT_EQ(MaterialNamed("obj-stone-first.ozf"), loader->GetSubgroupMaterial(0));
+    EXPECT_EQ(MaterialNamed("textures/obj-moss.ozf"), loader->GetSubgroupMaterial(1));
+    EXPECT_EQ(nullptr, loader->GetSubgroupMaterial(2));
+    EXPECT_EQ(nullptr, loader->GetSubgroupMaterial(3));
+    EXPECT_TRUE(HasLine(console, "WARNING: walls.obj: \"usemtl\" names no material of the libraries, so the group keeps "
+                                 "its texture (2 times, first at line 18)"))
+        << ::testing::PrintToString(console);
+}
+
+TEST_F(OBJLoaderTest, TexturePathsAskTheMaterialManagerForTheFileNameOnly)
+{
+    test::WriteFile("paths.mtl", "newmtl a\n"
+                                 "map_Kd D:\\GameArt\\wood.tga\n"
+                                 "newmtl b\n"
+                                 "map_Kd ..\\shared\\bark.tga\n"
+                                 "newmtl c\n"
+                                 "map_Kd skins/leaf.tga\n");
+    std::vector<std::string> console;
+    const auto loader = Load("paths.obj", "mtllib paths.mtl\n", &console);
+    EXPECT_TRUE(HasLineContaining(console, "Loading material wood.tga")) << ::testing::PrintToString(console);
+    EXPECT_TRUE(HasLineContaining(console, "Loading material bark.tga"));
+    EXPECT_TRUE(HasLineContaining(console, "Loading material skins/leaf.tga"));
+    EXPECT_FALSE(HasLineContaining(console, "GameArt"));
+    EXPECT_FALSE(HasLineContaining(console, "shared"));
+    // Without a window no texture can be made: the entries stay empty.
+    ASSERT_EQ(3u, loader->GetMaterials().size());
+    for (const CObjMaterialEntry& entry : loader->GetMaterials())
+        EXPECT_EQ(nullptr, entry.m_material) << entry.m_name;
+}
+
+TEST_F(OBJLoaderTest, AMissingLibraryIsWarnedAboutAndTheMeshLoadsUntextured)
+{
+    std::vector<std::string> console;
+    const auto loader =
+        Load("lonely.obj", std::string("mtllib absent.mtl\n") + kQuad + "g a\nusemtl stone\nf 1/1/1 2/2/1 3/3/1\n", &console);
+    EXPECT_TRUE(HasLine(console, "WARNING: Unable to open material file absent.mtl")) << ::testing::PrintToString(console);
+    ASSERT_EQ(1, loader->GetSubgroupCount());
+    EXPECT_EQ(3, loader->GetVertexCount(0));
+    EXPECT_EQ(nullptr, loader->GetSubgroupMaterial(0));
+    int result = 0;
+    Console([&] { result = loader->LoadMaterialLibrary("absent.mtl"); });
+    EXPECT_EQ(-1, result);
+}
+
+TEST_F(OBJLoaderTest, AMissingFileCannotBeLoaded)
+{
+    std::vector<std::string> console = Console([] {
+        try {
+            CModelLoader_OBJ loader("nowhere.obj");
+            ADD_FAILURE() << "no error raised";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ("Unable to load!", error.what());
+        }
+    });
+    EXPECT_EQ((std::vector<std::string>{"Loading nowhere.obj", "WARNING: Unable to open nowhere.obj"}), console);
+    EXPECT_TRUE(test::InOrder(m_loading.LogBody(), {"Loading nowhere.obj", "Unable to open nowhere.obj"}));
+}
+
+// Files inside an archive cannot be mapped; they are read into memory instead.
+TEST_F(OBJLoaderTest, MeshesAndLibrariesLoadFromArchivesToo)
+{
+    test::WriteZip("data/meshes.pk3", {{"packed.obj", std::string("mtllib packed.mtl\n") + kQuad +
+                                                          "g packed\nusemtl m\nf 1/1/1 2/2/1 3/3/1\n"},
+                                       {"packed.mtl", "newmtl m\nmap_Kd obj-packed.ozf\n"}});
+    CFileSystem::Get().Shutdown();
+    const std::string app = std::filesystem::read_symlink("/proc/self/exe").string();
+    Console([&] { ASSERT_EQ(0, CFileSystem::Get().Init(app.c_str())); });
+
+    std::unique_ptr<CModelLoader_OBJ> loader;
+    Console([&] { loader = std::make_unique<CModelLoader_OBJ>("packed.obj"); });
+    ASSERT_EQ(1, loader->GetSubgroupCount());
+    EXPECT_EQ("packed", loader->GetSubgroupName(0));
+    EXPECT_EQ(3, loader->GetIndexCount(0));
+    EXPECT_EQ(MaterialNamed("obj-packed.ozf"), loader->GetSubgroupMaterial(0));
+    EXPECT_NE(nullptr, loader->GetSubgroupMaterial(0));
+}
+
+TEST_F(OBJLoaderTest, QuestionsAboutPartsThatDoNotExistGetEmptyAnswers)
+{
+    const auto loader = Load("one.obj", std::string(kQuad) + "g one\nf 1/1/1 2/2/1 3/3/1\n");
+    for (int bad : {-1, 1, 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(0, loader->GetVertexCount(bad));
+        EXPECT_EQ(0, loader->GetIndexCount(bad));
+        EXPECT_EQ("", loader->GetSubgroupName(bad));
+        EXPECT_EQ(nullptr, loader->GetSubgroupMaterial(bad));
+        EXPECT_NE(nullptr, loader->GetVertices(bad));
+        EXPECT_NE(nullptr, loader->GetTexCoords(bad));
+        EXPECT_NE(nullptr, loader->GetNormals(bad));
+        EXPECT_NE(nullptr, loader->GetIndices(bad));
+    }
+}
+
+// Damaged or unusual files: each loads without a crash (the test suite runs under the address
+// and undefined-behaviour sanitizers too), keeps what is usable and says what it skipped.
+TEST_F(OBJLoaderTest, DamagedFilesLoadWhatIsUsableAndSayWhatWasSkipped)
+{
+    struct SExpected
+    {
+        std::string name;
+        std::vector<std::uint32_t> indices;
+        std::vector<float> vertices = {}; // this and the next two checked only when not empty
+        std::vector<float> texCoords = {};
+        std::vector<float> normals = {};
+    };
+    struct Case
+    {
+        const char* label;
+        std::string obj;
+        std::string mtl; // written as lib.mtl when not empty
+        std::vector<SExpected> groups;
+        std::vector<std::string> warnings; // each a console line, after "WARNING: "
+    };
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n"; // lines 1-7
+    const std::vector<float> triVertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::string junk;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        junk += static_cast<char>(seed >> 24);
+        if (i % 97 == 0)
+            junk += "\nf -1/3/99999999999 2/-1 ";
+        if (i % 89 == 0)
+            junk += "\nv 1 2\ng \xff\nusemtl \x01";
+    }
+    const Case cases[] = {
+        {"empty file", "", "", {}, {}},
+        {"only comments and unknown keywords", "# nothing\no thing\ns 1\n\n\n   \nvp 1 2\n", "", {}, {}},
+        {"faces before any g go to a group with the empty name",
+         tri + "f 1/1/1 2/2/1 3/3/1\ng later\nf 3/3/1 2/2/1 1/1/1\n",
+         "",
+         {{"", {0, 1, 2}, triVertices}, {"later", {0, 1, 2}, {0, 1, 0, 1, 0, 0, 0, 0, 0}}},
+         {}},
+        {"usemtl before any g applies to that group", "mtllib lib.mtl\nusemtl m\n" + tri + "f 1/1/1 2/2/1 3/3/1\n",
+         "newmtl m\n",
+         {{"", {0, 1, 2}}},
+         {}},
+        {"bare positions and missing fields get zero texcoords and normals",
+         tri + "f 1 2 3\nf 1//1 2/2 3/3/\n",
+         "",
+         {{"", {0, 1, 2, 3, 4, 5}, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0},
+           {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}}},
+         {"short.obj: a corner without a texture-coordinate index got (0, 0) (2 times, first at line 8)",
+          "short.obj: a corner without a normal index got a zero normal (2 times, first at line 8)"}},
+        {"faces with fewer than three corners",
+         tri + "f 1/1/1 2/2/1\nf\nf 1/1/1\n",
+         "",
+         {},
+         {"short.obj: a face with fewer than three corners was skipped (3 times, first at line 8)"}},
+        {"index 0", tri + "f 1/1/1 2/2/1 3/3/1\nf 0/1/1 2/2/1 3/3/1\nf 1/0/1 2/2/1 3/3/1\nf 1/1/1 2/2/0 3/3/1\n",
+         "",
+         {{"", {0, 1, 2}}},
+         {"short.obj: a face with index 0 was skipped (3 times, first at line 9)"}},
+        {"relative indices count back from the lists read so far",
+         tri + "f -3/-3/-1 -2/-2/-1 -1/-1/-1\nv 5 5 5\nf -1/1/1 -2/2/1 -3/3/1\n",
+         "",
+         {{"", {0, 1, 2, 3, 4, 5}, {0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5, 0, 1, 0, 1, 0, 0}}},
+         {}},
+        {"relative indices before the first element",
+         tri + "f -4/1/1 2/2/1 3/3/1\nf 1/-4/1 2/2/1 3/3/1\nf 1/1/-2 2/2/1 3/3/1\n",
+         "",
+         {},
+         {"short.obj: a face with a relative index reaching before the first element was skipped (3 times, first at "
+          "line 8)"}},
+        {"indices past the end of their lists",
+         tri + "f 1/1/1 2/2/1 4/3/1\nf 1/1/1 2/2/1 3/4/1\nf 1/1/1 2/2/1 3/3/2\nf 1/1/1 3/3/1 2/2/1\n",
+         "",
+         // The corners of dropped faces stay, zeroed and unused.
+         {{"", {0, 5, 1}, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}}},
+         {"short.obj: a face naming a position, texture coordinate or normal past the end of its list was skipped "
+          "(3 times)"}},
+        {"huge indices",
+         tri + "f 4294967295/1/1 2/2/1 3/3/1\nf 1/4294967296/1 2/2/1 3/3/1\nf 1/1/99999999999999999999999 2/2/1 "
+               "3/3/1\nf 1/1/1 2/2/1 3/3/4294967295\n",
+         "",
+         {{"", {}}},
+         {"short.obj: a face naming a position, texture coordinate or normal past the end of its list was skipped "
+          "(4 times)"}},
+        {"long fields are read whole", tri + "f 000000000000000000001/1/1 2/0000000000000000002/1 3/3/00000000000000001\n",
+         "",
+         {{"", {0, 1, 2}, triVertices, {0, 1, 1, 1, 0, 0}}},
+         {}},
+        {"positions defined after the faces that use them", "f 1/1/1 2/2/1 3/3/1\n" + tri, "", {{"", {0, 1, 2}, triVertices}}, {}},
+        {"corners that are not numbers",
+         tri + "f a/1/1 2/2/1 3/3/1\nf 1/1/1/1 2/2/1 3/3/1\nf /1/1 2/2/1 3/3/1\nf 1/-/1 2/2/1 3/3/1\nf 1/1/1x 2/2/1 "
+               "3/3/1\nf 1.0/1/1 2/2/1 3/3/1\nf +1/1/1 2/2/1 3/3/1\nf 1/1/1 2/2/1 3/3/1\n",
+         "",
+         {{"", {0, 1, 2}}},
+         {"short.obj: a face with a corner that is not position/texture/normal index numbers was skipped (7 times, "
+          "first at line 8)"}},
+        {"coordinates that do not parse read as 0",
+         "v 1 abc 3\nv 2\nv nan inf -1e99999\nv +4 -5 6e0 7\nvt 0.5\nvn 1 2 3 junk\nvt x 0.25\n"
+         "f 1/1/1 2/2/1 3/1/1\nf 4/2/1 4/2/1 4/2/1\n",
+         "",
+         {{"", {0, 1, 2, 3, 3, 3}, {1, 0, 3, 2, 0, 0, 0, 0, 0, 4, -5, 6}, {0.5f, 1, 0, 0.75f, 0.5f, 1, 0, 0.75f},
+           {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}}},
+         {"short.obj: a coordinate that is missing, does not parse or is not finite was read as 0 (5 times, first at "
+          "line 1)"}},
+        {"mtllib without a name", "mtllib\nmtllib   \n" + tri, "", {}, {"short.obj: \"mtllib\" without a file name was skipped (2 times, first at line 1)"}},
+        {"texture lines without a material or a name", "mtllib lib.mtl\ng a\nusemtl m\n",
+         "map_Kd early.tga\nnewmtl m\nmap_Kd\nmap_Kd C:\\folder\\\n",
+         {{"a", {}}},
+         {"lib.mtl: \"map_Kd\" before any \"newmtl\" was skipped (line 1)",
+          "lib.mtl: \"map_Kd\" without a texture name was skipped (2 times, first at line 3)"}},
+        {"binary junk", junk, "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.mtl.empty())
+            test::WriteFile("lib.mtl", c.mtl);
+        std::vector<std::string> console;
+        const auto loader = Load("short.obj", c.obj, &console);
+        ASSERT_NE(nullptr, loader);
+        const std::vector<SGroup> groups = ReadGroups(*loader);
+        for (const std::string& warning : c.warnings)
+            EXPECT_TRUE(HasLine(console, "WARNING: " + warning)) << warning << "\nnot in " << ::testing::PrintToString(console);
+        if (c.label == std::string("binary junk"))
+            continue; // what survives of random bytes is not worth predicting; surviving them is the test
+        if (c.warnings.empty()) {
+            EXPECT_FALSE(HasLineContaining(console, "WARNING")) << ::testing::PrintToString(console);
+        }
+        ASSERT_EQ(c.groups.size(), groups.size());
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            SCOPED_TRACE(g);
+            EXPECT_EQ(c.groups[g].name, groups[g].name);
+            EXPECT_EQ(c.groups[g].indices, groups[g].indices);
+            if (!c.groups[g].vertices.empty()) {
+                EXPECT_EQ(c.groups[g].vertices, groups[g].vertices);
+            }
+            if (!c.groups[g].texCoords.empty()) {
+                EXPECT_EQ(c.groups[g].texCoords, groups[g].texCoords);
+            }
+            if (!c.groups[g].normals.empty()) {
+                EXPECT_EQ(c.groups[g].normals, groups[g].normals);
+            }
+        }
+    }
+}
+
+} // namespace
