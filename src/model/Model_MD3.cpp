@@ -281,6 +281,16 @@ CMD3Animation CModel_MD3::GetAnimation(int index) const
     return still;
 }
 
+const std::vector<float>& CModel_MD3::GetBlendedPositions()
+{
+    return s_positions;
+}
+
+const std::vector<float>& CModel_MD3::GetBlendedNormals()
+{
+    return s_normals;
+}
+
 const CMD3Part* CModel_MD3::GetPart(const std::string& name) const
 {
     for (const CMD3Part* part : {&m_normalPart, &m_handPart, &m_flashPart, &m_headPart, &m_upperPart, &m_lowerPart})

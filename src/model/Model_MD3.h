@@ -67,6 +67,10 @@ public:
     CMD3Animation GetAnimation(int index) const;
     int GetCharacterKind() const { return m_characterKind; }
     const std::string& GetPath() const { return m_path; }
+    // The blended positions (or normals) of the surface drawn last, three floats per vertex; shared
+    // by every character model and overwritten by each surface drawn.
+    static const std::vector<float>& GetBlendedPositions();
+    static const std::vector<float>& GetBlendedNormals();
     // The part of that name ("lower", "upper", "head", "normal", "hand", "flash"), or null.
     const CMD3Part* GetPart(const std::string& name) const;
 
