@@ -9,10 +9,11 @@
 //
 // Formats are listed in Formats(): each brings the command that makes its test file and the
 // loaders to compare on it. OBJ compares the engine's CModelLoader_OBJ with tinyobjloader and
-// assimp; an MD3 entry (the engine's CModelLoader_MD3 on a file of 20 frames x 5000 vertices)
-// belongs beside it.
+// assimp; MD3 compares the engine's CModelLoader_MD3 with assimp (tinyobjloader reads OBJ only)
+// on a file of 20 frames x 5000 vertices made by the MD3 writer.
 
 #include "core/Log.h"
+#include "model/ModelLoader_MD3.h"
 #include "model/ModelLoader_OBJ.h"
 #include "vfs/FileSystem.h"
 
@@ -21,8 +22,11 @@
 #include <assimp/scene.h>
 #include <tiny_obj_loader.h>
 
+#include "MD3Writer.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +51,8 @@ namespace {
 constexpr std::uint64_t kDefaultTriangles = 1'000'000;
 constexpr int kDefaultRuns = 5;
 constexpr int kObjGroups = 8;
+constexpr int kMd3Frames = 20;
+constexpr int kMd3Vertices = 5000;
 
 // What one load produced, to show that the loaders read the same mesh.
 struct SLoadResult
@@ -118,6 +124,49 @@ SLoadResult LoadAssimp(const std::string& file)
     return r;
 }
 
+SLoadResult LoadVelmarMd3(const std::string& file)
+{
+    CModelLoader_MD3 loader(file);
+    SLoadResult r{true, 0, 0};
+    for (int i = 0; i < loader.GetSubgroupCount(); ++i) {
+        r.triangles += std::uint64_t(loader.GetIndexCount(i) / 3);
+        r.vertices += std::uint64_t(loader.GetVertexCount(i));
+    }
+    return r;
+}
+
+// One surface of 20 frames x 5000 vertices: a 50 x 100 grid that ripples from frame to frame.
+std::string MakeMd3(std::uint64_t)
+{
+    md3::SModel model;
+    model.name = "bench";
+    md3::SSurface surface;
+    surface.name = "grid";
+    surface.shaders = {"grid.tga"};
+    constexpr int columns = 50, rows = kMd3Vertices / columns;
+    for (int f = 0; f < kMd3Frames; ++f) {
+        std::vector<md3::SVertex> frame;
+        frame.reserve(kMd3Vertices);
+        for (int v = 0; v < kMd3Vertices; ++v) {
+            const float x = float(v % columns) * 0.4f - 10.0f, z = float(v / columns) * 0.2f - 10.0f;
+            const float y = 0.5f * float(std::sin(0.3 * x + 0.2 * z + 0.3 * f));
+            frame.push_back(md3::VertexFromWorld({x, y, z}, {0, 1, 0}));
+        }
+        surface.frames.push_back(std::move(frame));
+    }
+    for (int v = 0; v < kMd3Vertices; ++v)
+        surface.texCoords.push_back({float(v % columns) / columns, float(v / columns) / rows});
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c) {
+            const int a = r * columns + c;
+            surface.triangles.push_back({a, a + columns, a + 1});
+            surface.triangles.push_back({a + 1, a + columns, a + columns + 1});
+        }
+    model.surfaces.push_back(std::move(surface));
+    const std::string name = "bench.md3";
+    return md3::WriteBytes(name, md3::WriteModel(model)) ? name : "";
+}
+
 std::string MakeObj(std::uint64_t triangles)
 {
     const std::string name = "bench.obj";
@@ -146,8 +195,13 @@ const std::vector<SFormat>& Formats()
              {"tinyobjloader 2.0.0rc10", "LoadObj, triangulate", LoadTinyObj},
              {"assimp 5.2.5", "aiProcess_Triangulate | aiProcess_JoinIdenticalVertices", LoadAssimp},
          }},
-        // The MD3 entry goes here: its own baseline, then the engine's CModelLoader_MD3 on a file
-        // of 20 frames x 5000 vertices made by the MD3 writer.
+        {"MD3",
+         MakeMd3,
+         {
+             {"baseline (loads nothing)", "", LoadNothing},
+             {"Velmar CModelLoader_MD3", "every frame's positions and normals converted", LoadVelmarMd3},
+             {"assimp 5.2.5", "same flags; builds the first frame only", LoadAssimp},
+         }},
     };
     return formats;
 }
@@ -241,7 +295,7 @@ int RunBenchmarks(std::uint64_t triangles, int runs)
     std::printf("Machine: %s, %ld logical CPUs\n", CpuName().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("Runs per loader: %d (time: best and median of the runs; memory: the largest peak)\n\n", runs);
     for (const SFormat& format : Formats()) {
-        std::printf("Making the %s file (%llu triangles)...\n", format.name, (unsigned long long)triangles);
+        std::printf("Making the %s file...\n", format.name);
         std::fflush(stdout);
         const std::string file = format.make(triangles);
         if (file.empty()) {
