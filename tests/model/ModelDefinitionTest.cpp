@@ -211,6 +211,23 @@ TEST_F(ModelDefinitionTest, BrokenDefinitionsGiveEmptyModels)
     }
 }
 
+TEST_F(ModelDefinitionTest, DeeplyNestedFilesAreRefusedBeforeParsing)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const auto console = Define(deep);
+    EXPECT_TRUE(Has(console, "thing.ozm: elements nested deeper than 256; refused"));
+
+    // Depth is counted by tags only: attributes holding ">", comments and empty elements do not nest.
+    std::string fine = "<m file=\"mesh.obj\"><!-- <<<< -->";
+    for (int i = 0; i < 300; ++i)
+        fine += "<x v=\"a>b\"/>";
+    fine += "<box_body name=\"a\"/></m>";
+    Define(fine);
+    EXPECT_EQ(1u, m_model->GetBodies().size());
+}
+
 class ModelManagerTest : public ::testing::Test
 {
 protected:
