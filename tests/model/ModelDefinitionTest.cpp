@@ -7,6 +7,8 @@
 #include "model/ModelManager.h"
 #include "model/Model_MD3.h"
 #include "physics/PhysicsWorld.h"
+#include "script/ScriptSystem.h"
+#include "support/ScriptTest.h"
 
 #include <cmath>
 #include <limits>
@@ -262,6 +264,23 @@ TEST_F(ModelManagerTest, FindOrLoadByExactNameWithTheLogLines)
     Console([&] { EXPECT_EQ(nullptr, manager.LoadModel("broken.ozm")); });
     EXPECT_TRUE(test::InOrder(m_scope.LogBody(), {"Loading model broken.ozm", "Unable to load model!"}));
     EXPECT_EQ(nullptr, manager.FindResource("broken.ozm")) << "a failure is not remembered";
+}
+
+TEST_F(ModelManagerTest, TheScriptFunctionAnswersWhetherAModelExists)
+{
+    ASSERT_EQ(0, CScriptSystem::Get().Init());
+    CModelManager::Get().Init();
+    test::WriteFile("data/mesh.obj", kMesh);
+    test::WriteFile("data/good.ozm", "<m file=\"mesh.obj\"/>");
+    test::WriteFile("data/bad.ozm", "<m file=\"gone.obj\"/>");
+    std::vector<std::string> console = Console([] {
+        EXPECT_EQ("true", test::EvalLua("LoadModel('good.ozm')"));
+        EXPECT_EQ("false", test::EvalLua("LoadModel('bad.ozm')"));
+        EXPECT_EQ("false", test::EvalLua("LoadModel({})"));
+    });
+    EXPECT_EQ(3, std::count(console.begin(), console.end(), "Loading model!"));
+    EXPECT_EQ("last", test::RunLua("LoadModel('good.ozm', 'last')")) << "the last argument is the error value";
+    CScriptSystem::Get().Shutdown();
 }
 
 TEST_F(ModelManagerTest, CharacterFilesMakeCharacterModelsWhateverTheCase)
