@@ -107,8 +107,10 @@ int CModel_MD3::LoadWeapon(const TiXmlElement* root, const std::string& name)
                                                                        : nullptr;
         if (slot == nullptr || file == nullptr)
             continue;
-        *slot = TryLoader(m_path + file);
-        if (!*slot)
+        // A file that cannot be loaded must not discard an earlier one of the same element.
+        if (std::unique_ptr<CModelLoader_MD3> loader = TryLoader(m_path + file))
+            *slot = std::move(loader);
+        else
             std::cout << "Unable to load MD3 :(" << std::endl;
     }
     if (flash)
