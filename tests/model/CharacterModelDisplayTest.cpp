@@ -24,6 +24,8 @@
 
 namespace {
 
+using test::CCameraHolder;
+
 using test::ColourText;
 using test::Console;
 using test::Joined;
@@ -31,15 +33,6 @@ using test::Near;
 using test::kSkyB;
 using test::kSkyG;
 using test::kSkyR;
-
-// The smallest world object: it only holds the camera.
-class CCameraHolder : public CObject
-{
-public:
-    void Draw() override {}
-    dGeomID GetGeom() override { return nullptr; }
-    dBodyID GetBody() override { return nullptr; }
-};
 
 const CQuaternion kIdentity = CQuaternion::FromAxisAngle(CVector3(1, 0, 0), 0.0f);
 

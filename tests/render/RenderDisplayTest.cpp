@@ -20,20 +20,13 @@
 
 namespace {
 
+using test::CCameraHolder;
+
 using test::ColourText;
 using test::Near;
 using test::kSkyB;
 using test::kSkyG;
 using test::kSkyR;
-
-// The smallest world object: it only holds the camera.
-class CCameraHolder : public CObject
-{
-public:
-    void Draw() override {}
-    dGeomID GetGeom() override { return nullptr; }
-    dBodyID GetBody() override { return nullptr; }
-};
 
 class RenderDisplayTest : public test::CVideoTest
 {

@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 
+#include "game/Object.h"
 #include "render/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,16 @@
 #include <cstdint>
 #include <string>
 
-class CObject;
-
 namespace test {
+
+// The smallest world object: it only holds the camera.
+class CCameraHolder : public CObject
+{
+public:
+    void Draw() override {}
+    dGeomID GetGeom() override { return nullptr; }
+    dBodyID GetBody() override { return nullptr; }
+};
 
 // The engine started in a temporary folder holding the default font, so tests
 // can open a real OpenGL window (under the X server the test command starts),
