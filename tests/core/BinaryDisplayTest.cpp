@@ -17,13 +17,8 @@ TEST(BinaryDisplayTest, QuitSignalsEndTheFrameLoopAndShutDownInOrder)
         test::WriteFile("data/startup.lua", "SetVideoMode(160, 120, 32)\nprint('window open')\n");
 
         bool sent = false;
-        const test::SProcessResult result = test::RunProcess(
-            VELMAR_BINARY, {}, {}, std::chrono::seconds(30), [&](const std::string& output) {
-                if (sent || output.find("window open\n") == std::string::npos)
-                    return 0;
-                sent = true;
-                return signal;
-            });
+        const test::SProcessResult result =
+            test::RunUntilOutput(VELMAR_BINARY, {}, "window open\n", signal, std::chrono::seconds(30), &sent);
 
         EXPECT_TRUE(sent) << result.output;
         EXPECT_FALSE(result.timedOut) << "signal " << signal;

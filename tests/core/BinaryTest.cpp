@@ -20,13 +20,8 @@ TEST(BinaryTest, RunsStartupScriptAndQuitsOnSigtermOrSigint)
         test::WriteFile("data/startup.lua", "print('hello from the startup script')\n");
 
         bool sent = false;
-        const test::SProcessResult result = test::RunProcess(
-            VELMAR_BINARY, {}, kEnvironment, std::chrono::seconds(20), [&](const std::string& output) {
-                if (sent || output.find("hello from the startup script\n") == std::string::npos)
-                    return 0;
-                sent = true;
-                return signal;
-            });
+        const test::SProcessResult result = test::RunUntilOutput(
+            VELMAR_BINARY, kEnvironment, "hello from the startup script\n", signal, std::chrono::seconds(20), &sent);
 
         EXPECT_TRUE(sent) << result.output;
         EXPECT_FALSE(result.timedOut) << "signal " << signal;

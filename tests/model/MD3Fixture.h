@@ -3,7 +3,7 @@
 #include "AnimationConfig.h"
 #include "MD3Writer.h"
 #include "model/ModelLoader_MD3.h"
-#include "render/LoadingFixture.h"
+#include "support/LoadingFixture.h"
 
 #include <gtest/gtest.h>
 

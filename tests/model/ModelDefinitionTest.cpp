@@ -1,7 +1,7 @@
 // Model definition files (".ozm"): the mesh they name and the bodies,
 // geometries and joints they describe, with every console line.
 
-#include "render/LoadingFixture.h"
+#include "support/LoadingFixture.h"
 
 #include "model/Model.h"
 #include "model/ModelManager.h"
@@ -205,10 +205,12 @@ TEST_F(ModelDefinitionTest, BrokenDefinitionsGiveEmptyModels)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
         const auto console = Define(c.xml);
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(Has(console, c.line));
-        if (std::string(c.xml).find("1e999") == std::string::npos)
+        }
+        if (std::string(c.xml).find("1e999") == std::string::npos) {
             EXPECT_TRUE(m_model->GetBodies().empty());
+        }
         EXPECT_TRUE(m_model->GetGeoms().empty());
     }
 }

@@ -1,5 +1,5 @@
 #include "model/ModelLoader_OBJ.h"
-#include "render/LoadingFixture.h"
+#include "support/LoadingFixture.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "support/ZipWriter.h"
@@ -49,12 +49,7 @@ protected:
     std::unique_ptr<CModelLoader_OBJ> Load(const std::string& name, const std::string& text,
                                            std::vector<std::string>* console = nullptr)
     {
-        test::WriteFile(name, text);
-        std::unique_ptr<CModelLoader_OBJ> loader;
-        const std::vector<std::string> printed = Console([&] { loader = std::make_unique<CModelLoader_OBJ>(name); });
-        if (console)
-            *console = printed;
-        return loader;
+        return test::WriteAndLoad<CModelLoader_OBJ>(name, text, console);
     }
 
     test::CLoadingScope m_loading;

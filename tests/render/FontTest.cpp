@@ -1,5 +1,5 @@
 #include "render/Font.h"
-#include "render/LoadingFixture.h"
+#include "support/LoadingFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,7 @@ protected:
         std::string text;
         for (std::size_t i = 0; i < lines.size(); ++i)
             text += lines[i] + (i + 1 < lines.size() || finalEnd ? end : "");
-        test::WriteFile(name, text);
-        std::unique_ptr<CFont> font;
-        const std::vector<std::string> printed = Console([&] { font = std::make_unique<CFont>(name); });
-        if (console)
-            *console = printed;
-        return font;
+        return test::WriteAndLoad<CFont>(name, text, console);
     }
 
     test::CLoadingScope m_loading;

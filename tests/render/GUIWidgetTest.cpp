@@ -2,7 +2,7 @@
 #include "render/GUI.h"
 #include "render/GUICanvas.h"
 #include "render/GUILabel.h"
-#include "render/LoadingFixture.h"
+#include "support/LoadingFixture.h"
 #include "render/MaterialManager.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "render/Font.h"
-#include "render/LoadingFixture.h"
+#include "support/LoadingFixture.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/Resource.h"

@@ -73,4 +73,20 @@ SProcessResult RunProcess(const std::string& program, const std::vector<std::str
     return result;
 }
 
+SProcessResult RunUntilOutput(const std::string& program, const std::vector<std::string>& environment,
+                              const std::string& marker, int signal, std::chrono::milliseconds timeout,
+                              bool* sent)
+{
+    bool signalled = false;
+    SProcessResult result = RunProcess(program, {}, environment, timeout, [&](const std::string& output) {
+        if (signalled || output.find(marker) == std::string::npos)
+            return 0;
+        signalled = true;
+        return signal;
+    });
+    if (sent)
+        *sent = signalled;
+    return result;
+}
+
 } // namespace test

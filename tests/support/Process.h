@@ -25,4 +25,10 @@ SProcessResult RunProcess(const std::string& program, const std::vector<std::str
                           std::chrono::milliseconds timeout,
                           const std::function<int(const std::string&)>& onOutput = {});
 
+// Runs program like RunProcess and sends it signal once its output holds marker; sent tells
+// whether that happened.
+SProcessResult RunUntilOutput(const std::string& program, const std::vector<std::string>& environment,
+                              const std::string& marker, int signal, std::chrono::milliseconds timeout,
+                              bool* sent);
+
 } // namespace test

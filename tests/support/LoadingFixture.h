@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,20 @@ std::vector<std::string> Console(Action&& action)
     testing::internal::CaptureStdout();
     action();
     return Lines(testing::internal::GetCapturedStdout());
+}
+
+// Writes name with text and constructs a T from the name (loaders and fonts read their file
+// when constructed); the console lines printed meanwhile go to console when given.
+template <class T>
+std::unique_ptr<T> WriteAndLoad(const std::string& name, const std::string& text,
+                                std::vector<std::string>* console = nullptr)
+{
+    WriteFile(name, text);
+    std::unique_ptr<T> loaded;
+    const std::vector<std::string> printed = Console([&] { loaded = std::make_unique<T>(name); });
+    if (console)
+        *console = printed;
+    return loaded;
 }
 
 // True when every word occurs in text, each after the one before it.
