@@ -119,19 +119,10 @@ TEST_F(OBJLoaderTest, CornersAreSharedOnlyWhenPositionTexCoordAndNormalAllMatchW
         "f 1/4/1 2/2/1 4/4/2",
         "usemtl none", // only to have a warning that names its line
     };
-    const struct
-    {
-        const char* label;
-        const char* end;
-        bool finalEnd;
-    } ends[] = {{"LF", "\n", true}, {"CR LF", "\r\n", true}, {"CR", "\r", true}, {"LF, last line open", "\n", false}};
-    for (const auto& e : ends) {
+    for (const test::SLineEnding& e : test::kLineEndings) {
         SCOPED_TRACE(e.label);
-        std::string text;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            text += lines[i] + (i + 1 < lines.size() || e.finalEnd ? e.end : "");
         std::vector<std::string> console;
-        const auto loader = Load("quad.obj", text, &console);
+        const auto loader = Load("quad.obj", test::JoinLines(lines, e), &console);
         EXPECT_EQ((std::vector<std::string>{"Loading quad.obj", "WARNING: quad.obj: \"usemtl\" names no material of the "
                                                                 "libraries, so the group keeps its texture (line 17)"}),
                   console);

@@ -18,13 +18,10 @@ protected:
     // Writes the font file from its lines, each followed by end (the last one only when finalEnd),
     // and loads it; the console lines of the load go to console.
     std::unique_ptr<CFont> LoadFont(const std::string& name, const std::vector<std::string>& lines,
-                                    const std::string& end = "\n", bool finalEnd = true,
+                                    const test::SLineEnding& ending = test::kLineEndings[0],
                                     std::vector<std::string>* console = nullptr)
     {
-        std::string text;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            text += lines[i] + (i + 1 < lines.size() || finalEnd ? end : "");
-        return test::WriteAndLoad<CFont>(name, text, console);
+        return test::WriteAndLoad<CFont>(name, test::JoinLines(lines, ending), console);
     }
 
     test::CLoadingScope m_loading;
@@ -66,16 +63,10 @@ TEST_F(FontTest, GlyphLinesSetTheirCharacterWhateverTheLineEnds)
         "Q 3 0 0 1 1",
         "A 12 0.1 0.2 0.3 0.4", // replaces the first line for A
     };
-    const struct
-    {
-        const char* label;
-        const char* end;
-        bool finalEnd;
-    } ends[] = {{"LF", "\n", true}, {"CR LF", "\r\n", true}, {"CR", "\r", true}, {"LF, last line open", "\n", false}};
-    for (const auto& e : ends) {
+    for (const test::SLineEnding& e : test::kLineEndings) {
         SCOPED_TRACE(e.label);
         std::vector<std::string> console;
-        const std::unique_ptr<CFont> font = LoadFont("ends.ozf", lines, e.end, e.finalEnd, &console);
+        const std::unique_ptr<CFont> font = LoadFont("ends.ozf", lines, e, &console);
         ExpectGlyphs(*font, {
                                 {'A', {12, 0.1f, 0.2f, 0.3f, 0.4f}},
                                 {' ', {4, 0.25f, 0.0f, 0.125f, 0.5f}},
@@ -152,7 +143,7 @@ TEST_F(FontTest, BrokenFilesWarnAndKeepWhatCouldBeRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<std::string> console;
-        const std::unique_ptr<CFont> font = LoadFont("broken.ozf", c.lines, "\n", true, &console);
+        const std::unique_ptr<CFont> font = LoadFont("broken.ozf", c.lines, test::kLineEndings[0], &console);
         ASSERT_NE(nullptr, font);
         const std::string warning = "WARNING: Font broken.ozf" + c.warning;
         EXPECT_TRUE(Has(console, warning)) << warning << " not in " << ::testing::PrintToString(console);

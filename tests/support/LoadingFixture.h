@@ -34,6 +34,25 @@ std::vector<std::string> Console(Action&& action)
     return Lines(testing::internal::GetCapturedStdout());
 }
 
+// The line endings text files may use, for tests that read the same lines under each.
+struct SLineEnding
+{
+    const char* label;
+    const char* end;
+    bool finalEnd; // false: the last line has no ending
+};
+inline constexpr SLineEnding kLineEndings[] = {
+    {"LF", "\n", true}, {"CR LF", "\r\n", true}, {"CR", "\r", true}, {"LF, last line open", "\n", false}};
+
+// lines joined with ending.
+inline std::string JoinLines(const std::vector<std::string>& lines, const SLineEnding& ending = kLineEndings[0])
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i + 1 < lines.size() || ending.finalEnd ? ending.end : "");
+    return text;
+}
+
 // Writes name with text and constructs a T from the name (loaders and fonts read their file
 // when constructed); the console lines printed meanwhile go to console when given.
 template <class T>
