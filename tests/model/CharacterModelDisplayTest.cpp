@@ -69,7 +69,7 @@ protected:
     {
         static int made = 0;
         const std::string name = "skin" + std::to_string(++made) + colour + ".bmp";
-        WriteBmp("data/" + name, 4, 4, [rgb](int, int) { return rgb; });
+        EXPECT_TRUE(test::WriteBmpImage("data/" + name, 4, 4, [rgb](int, int) { return rgb; }));
         return name;
     }
 

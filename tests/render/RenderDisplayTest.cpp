@@ -96,11 +96,11 @@ TEST_F(RenderDisplayTest, ATexturedQuadShowsTheImagesTopRowAtItsTop)
 {
     OpenWindow();
     // Top half red, bottom half blue, and one green column on the left.
-    WriteBmp("data/quad.bmp", 16, 16, [](int x, int y) -> std::uint32_t {
+    EXPECT_TRUE(test::WriteBmpImage("data/quad.bmp", 16, 16, [](int x, int y) -> std::uint32_t {
         if (x < 2)
             return 0x00ff00;
         return y < 8 ? 0xff0000 : 0x0000ff;
-    });
+    }));
     CMaterial* material = Load("quad.bmp");
     ASSERT_NE(nullptr, material);
     EXPECT_EQ(16, material->GetWidth());
@@ -122,6 +122,34 @@ TEST_F(RenderDisplayTest, ATexturedQuadShowsTheImagesTopRowAtItsTop)
     const SImage part = ReadFrame();
     EXPECT_TRUE(Near(part.At(108, 51), 0, 0, 255)) << ColourText(part.At(108, 51));
     EXPECT_TRUE(Near(part.At(108, 59), kSkyR, kSkyG, kSkyB)) << ColourText(part.At(108, 59));
+}
+
+TEST_F(RenderDisplayTest, EveryImageFormatLandsTopRowUp)
+{
+    OpenWindow();
+    // Top half red, bottom half blue.
+    const test::PixelFunction halves = [](int, int y) -> std::uint32_t { return y < 8 ? 0xff0000 : 0x0000ff; };
+    const struct
+    {
+        const char* name;
+        bool (*write)(const std::string&, int, int, const test::PixelFunction&);
+        int tolerance; // JPEG is lossy
+    } formats[] = {{"halves.tga", test::WriteTgaImage, 3},
+                   {"halves.bmp", test::WriteBmpImage, 3},
+                   {"halves.png", test::WritePngImage, 3},
+                   {"halves.jpg", test::WriteJpegImage, 24},
+                   {"halves", test::WriteTgaImage, 3}}; // no extension: read as TGA
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(f.write(std::string("data/") + f.name, 16, 16, halves));
+        CMaterial* material = Load(f.name);
+        ASSERT_NE(nullptr, material);
+        ClearFrame();
+        CRenderer::Get().DrawTexturedQuad(100, 50, material, nullptr);
+        const SImage frame = ReadFrame();
+        EXPECT_TRUE(Near(frame.At(108, 52), 255, 0, 0, f.tolerance)) << ColourText(frame.At(108, 52));
+        EXPECT_TRUE(Near(frame.At(108, 63), 0, 0, 255, f.tolerance)) << ColourText(frame.At(108, 63));
+    }
 }
 
 TEST_F(RenderDisplayTest, AnOverlayQuadWithoutMaterialIs64PixelsSquare)
@@ -174,8 +202,8 @@ TEST_F(RenderDisplayTest, TheFrameRateLabelIsDrawnBelowRow20AndStaysFilledInWire
 TEST_F(RenderDisplayTest, BillboardsBlendFarthestFirst)
 {
     OpenWindow();
-    WriteBmp("data/red.bmp", 2, 2, [](int, int) { return 0xff0000u; });
-    WriteBmp("data/green.bmp", 2, 2, [](int, int) { return 0x00ff00u; });
+    EXPECT_TRUE(test::WriteBmpImage("data/red.bmp", 2, 2, [](int, int) { return 0xff0000u; }));
+    EXPECT_TRUE(test::WriteBmpImage("data/green.bmp", 2, 2, [](int, int) { return 0x00ff00u; }));
     CMaterial* red = Load("red.bmp");
     CMaterial* green = Load("green.bmp");
     ASSERT_TRUE(red && green);
@@ -315,9 +343,9 @@ TEST_F(RenderDisplayTest, BadImagesFailToLoadWithoutHarm)
         EXPECT_EQ(nullptr, Load(c.name)) << c.name;
     }
     // An odd size above 1 is refused; odd 1 is fine.
-    WriteBmp("data/odd.bmp", 3, 4, [](int, int) { return 0u; });
+    EXPECT_TRUE(test::WriteBmpImage("data/odd.bmp", 3, 4, [](int, int) { return 0u; }));
     EXPECT_EQ(nullptr, Load("odd.bmp"));
-    WriteBmp("data/line.bmp", 1, 4, [](int, int) { return 0u; });
+    EXPECT_TRUE(test::WriteBmpImage("data/line.bmp", 1, 4, [](int, int) { return 0u; }));
     EXPECT_NE(nullptr, Load("line.bmp"));
 }
 

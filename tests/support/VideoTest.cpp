@@ -64,23 +64,6 @@ SImage CVideoTest::ReadFrame() const
     return CRenderer::Get().ReadFrameBuffer();
 }
 
-void CVideoTest::WriteBmpPixels(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels)
-{
-    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0);
-    ASSERT_NE(nullptr, surface);
-    SDL_LockSurface(surface);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < width; ++x)
-            row[x] = pixels[std::size_t(y) * width + x];
-    }
-    SDL_UnlockSurface(surface);
-    if (std::filesystem::path(path).has_parent_path())
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    EXPECT_EQ(0, SDL_SaveBMP(surface, path.c_str()));
-    SDL_FreeSurface(surface);
-}
-
 bool Near(std::uint32_t rgba, int r, int g, int b, int tolerance)
 {
     const int cr = int(rgba >> 24), cg = int((rgba >> 16) & 0xff), cb = int((rgba >> 8) & 0xff);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ImageWriter.h"
 #include "support/TempDir.h"
 
 #include "game/Object.h"
@@ -41,20 +42,8 @@ protected:
     void ClearFrame();
     // What was drawn since the last clear.
     SImage ReadFrame() const;
-    // Writes a width x height 32-bit BMP whose pixel (x, y) from the top-left is colour(x, y) (0xRRGGBB).
-    template <class F>
-    static void WriteBmp(const std::string& path, int width, int height, F colour)
-    {
-        std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels[std::size_t(y) * width + x] = colour(x, y);
-        WriteBmpPixels(path, width, height, pixels);
-    }
 
 private:
-    static void WriteBmpPixels(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels);
-
     CTempDir m_dir;
 };
 

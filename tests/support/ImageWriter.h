@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace test {
+
+// The colour 0xRRGGBB of pixel (x, y), counted from the top-left corner.
+using PixelFunction = std::function<std::uint32_t(int x, int y)>;
+
+// Write a width x height picture in one of the formats the engine reads, making parent folders.
+// Each returns false when the file cannot be written.
+bool WriteBmpImage(const std::string& path, int width, int height, const PixelFunction& colour);
+bool WritePngImage(const std::string& path, int width, int height, const PixelFunction& colour);
+bool WriteJpegImage(const std::string& path, int width, int height, const PixelFunction& colour);
+// Uncompressed 32-bit TGA stored top row first.
+bool WriteTgaImage(const std::string& path, int width, int height, const PixelFunction& colour);
+
+} // namespace test
