@@ -93,7 +93,7 @@ bool WriteJpegImage(const std::string& path, int width, int height, const PixelF
     return std::fclose(file) == 0;
 }
 
-bool WriteTgaImage(const std::string& path, int width, int height, const PixelFunction& colour)
+std::string TgaBytes(int width, int height, const PixelFunction& colour)
 {
     std::string bytes(18, '\0');
     bytes[2] = 2; // true colour, uncompressed
@@ -111,8 +111,13 @@ bool WriteTgaImage(const std::string& path, int width, int height, const PixelFu
             bytes += char((c >> 16) & 0xff);
             bytes += char(0xff);
         }
+    return bytes;
+}
+
+bool WriteTgaImage(const std::string& path, int width, int height, const PixelFunction& colour)
+{
     MakeParent(path);
-    WriteFile(path, bytes);
+    WriteFile(path, TgaBytes(width, height, colour));
     return true;
 }
 

@@ -14,7 +14,8 @@ using PixelFunction = std::function<std::uint32_t(int x, int y)>;
 bool WriteBmpImage(const std::string& path, int width, int height, const PixelFunction& colour);
 bool WritePngImage(const std::string& path, int width, int height, const PixelFunction& colour);
 bool WriteJpegImage(const std::string& path, int width, int height, const PixelFunction& colour);
-// Uncompressed 32-bit TGA stored top row first.
+// The bytes of an uncompressed 32-bit TGA stored top row first.
+std::string TgaBytes(int width, int height, const PixelFunction& colour);
 bool WriteTgaImage(const std::string& path, int width, int height, const PixelFunction& colour);
 
 } // namespace test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Log.h"
+#include "support/ImageWriter.h"
 #include "support/TempDir.h"
 #include "vfs/FileSystem.h"
 
@@ -80,20 +81,10 @@ inline ::testing::AssertionResult InOrder(const std::string& text, std::initiali
     return ::testing::AssertionSuccess();
 }
 
-// An uncompressed 32-bit TGA image of width x height pixels, top row first.
+// An uncompressed 32-bit TGA image of width x height pixels of one colour.
 inline std::string Tga(unsigned width, unsigned height)
 {
-    std::string bytes(18, '\0');
-    bytes[2] = 2; // true colour, uncompressed
-    bytes[12] = char(width & 0xff);
-    bytes[13] = char(width >> 8);
-    bytes[14] = char(height & 0xff);
-    bytes[15] = char(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28; // 8 alpha bits, origin at the top left
-    for (unsigned i = 0; i < width * height; ++i)
-        bytes += std::string("\x10\x20\x30\xff", 4);
-    return bytes;
+    return TgaBytes(int(width), int(height), [](int, int) { return 0x302010u; });
 }
 
 // A temporary working folder with the log open and the file system started on it, so
