@@ -110,7 +110,7 @@ std::vector<std::uint8_t> CGlyphSheet::EncodeTga() const
     out.push_back(0); // no colour map
     out.push_back(kTrueColour);
     for (int i = 0; i < 5; ++i)
-        out.push_back(0); // colour map specification, unused
+        out.push_back(0); // colour map fields, unused
     put16(0); // x origin
     put16(0); // y origin
     put16(m_width);
