@@ -146,10 +146,10 @@ TEST_F(OBJLoaderTest, LargeGroupsMatchALinearScanOfTheirCorners)
     for (int k = 1; k <= 60; ++k)
         text += "v " + std::to_string(k) + " " + std::to_string(-k) + " 0.5\nvt 0." + std::to_string(k) + " 0\nvn 0 0 " +
                 std::to_string(k) + "\n";
-    std::uint32_t seed = 12345;
+    std::uint32_t state = 12345;
     auto next = [&](std::uint32_t range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % range + 1;
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range + 1;
     };
     std::vector<std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>> faces(2);
     for (auto& group : faces) {
@@ -380,10 +380,10 @@ TEST_F(OBJLoaderTest, DamagedFilesLoadWhatIsUsableAndSayWhatWasSkipped)
     const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n"; // lines 1-7
     const std::vector<float> triVertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     std::string junk;
-    std::uint32_t seed = 7;
+    std::uint32_t state = 7;
     for (int i = 0; i < 20000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        junk += static_cast<char>(seed >> 24);
+        state = state * 1103515245u + 12345u;
+        junk += static_cast<char>(state >> 24);
         if (i % 97 == 0)
             junk += "\nf -1/3/99999999999 2/-1 ";
         if (i % 89 == 0)

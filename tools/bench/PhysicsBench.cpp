@@ -4,7 +4,7 @@
 // loop, and the time of one 0.01 s sub-step is compared.
 //
 // Both worlds are built with the same calls in the same order (geometries into
-// the space, bodies into the world) and ODE's generator gets the same seed, so
+// the space, bodies into the world) and ODE's generator restarts from the same value, so
 // they simulate the same motion, contact for contact; the "contacts" and
 // "mean_y" counters, read just before timing starts, show that they do.
 
@@ -51,8 +51,8 @@ constexpr dReal kQuadTreeCentre = 1285;
 constexpr dReal kQuadTreeExtent = 2570;
 constexpr int kQuadTreeDepth = 5;
 // The quick-step solver shuffles constraints with ODE's process-wide generator, which outlives
-// dCloseODE: without a fresh seed no two runs (nor the two worlds) would follow the same motion.
-constexpr unsigned long kODESeed = 0;
+// dCloseODE: unless it restarts from one value, no two runs (nor the two worlds) follow the same motion.
+constexpr unsigned long kODERandomStart = 0;
 
 struct STerrainMesh
 {
@@ -216,7 +216,7 @@ template <class World>
 void Settle(World& world, const std::vector<SBodyState>& state)
 {
     Restore(world.Bodies(), state);
-    dRandSetSeed(kODESeed);
+    dRandSetSeed(kODERandomStart);
     for (int i = 0; i < kResettleSubSteps; ++i)
         world.SubStep();
 }
@@ -289,7 +289,7 @@ public:
         CScriptSystem::Get().Init();
         CPhysicsWorld::Get().Init();
         m_ready = CPhysicsSpace::Get().Init() == 0;
-        dRandSetSeed(kODESeed);
+        dRandSetSeed(kODERandomStart);
         CPhysicsSpace& space = CPhysicsSpace::Get();
         space.AddObject(new CBenchTerrain(Terrain()));
         for (const SDrop& drop : MakeDrops(count)) {
@@ -360,7 +360,7 @@ public:
         dWorldSetGravity(m_world, 0, kGravityY, 0);
         dWorldSetERP(m_world, kERP);
         dWorldSetCFM(m_world, kCFM);
-        dRandSetSeed(kODESeed);
+        dRandSetSeed(kODERandomStart);
         const dVector3 centre = {kQuadTreeCentre, 0, kQuadTreeCentre, 0};
         const dVector3 extents = {kQuadTreeExtent, kQuadTreeExtent, kQuadTreeExtent, 0};
         m_space = dQuadTreeSpaceCreate(nullptr, centre, extents, kQuadTreeDepth);
