@@ -23,7 +23,16 @@ namespace velmar {
 
 int main(int argc, char** argv)
 {
-    if (InitEngine(argc > 0 ? argv[0] : nullptr) != 0) {
+    if (StartEngine(argc > 0 ? argv[0] : nullptr) != 0)
+        return -1;
+    while (RunFrame() == 0) {
+    }
+    return ShutdownEngine();
+}
+
+int StartEngine(const char* appPath)
+{
+    if (InitEngine(appPath) != 0) {
         CLog::Get().Error("Unable to initialize!");
         ShutdownEngine();
         return -1;
@@ -33,9 +42,7 @@ int main(int argc, char** argv)
         ShutdownEngine();
         return -1;
     }
-    while (RunFrame() == 0) {
-    }
-    return ShutdownEngine();
+    return 0;
 }
 
 // Each subsystem adds its start-up step here, at its place in the order.

@@ -9,6 +9,10 @@ namespace velmar {
 // Returns 0 after a normal end, -1 after a failed start (the process still exits with 0).
 int main(int argc, char** argv);
 
+// Starts the subsystems and runs startup.lua once; 0, or -1 after logging "Unable to
+// initialize!" or "Unable to run startup script!" and shutting down again.
+int StartEngine(const char* appPath);
+
 // Starts the subsystems in order; appPath is the running program's path. 0, or -1 when the
 // file system or the script host cannot start.
 int InitEngine(const char* appPath);

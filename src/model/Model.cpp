@@ -6,6 +6,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include <iostream>
 
 CVertexArrays::CVertexArrays()
@@ -81,10 +83,13 @@ int CModel::LoadMesh(const std::string& fileName)
         const float* normals = loader->GetNormals(i);
         const float* texCoords = loader->GetTexCoords(i);
         const std::uint32_t* indices = loader->GetIndices(i);
+        // Every array covers every vertex, so drawing never reads past one a loader left out.
+        part->m_vertices.assign(std::size_t(vertexCount) * 3, 0.0f);
+        part->m_normals.assign(std::size_t(vertexCount) * 3, 0.0f);
         if (vertices)
-            part->m_vertices.assign(vertices, vertices + std::size_t(vertexCount) * 3);
+            std::copy(vertices, vertices + part->m_vertices.size(), part->m_vertices.begin());
         if (normals)
-            part->m_normals.assign(normals, normals + std::size_t(vertexCount) * 3);
+            std::copy(normals, normals + part->m_normals.size(), part->m_normals.begin());
         // An MD3 holds texture coordinates for one frame only, while its vertex count covers every
         // frame; indices only name first-frame vertices, so the rest stays zero and is never read.
         std::size_t texCoordCount = std::size_t(vertexCount);

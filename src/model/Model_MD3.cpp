@@ -203,16 +203,11 @@ void CModel_MD3::DrawPart(const CMD3Part& part, const CMD3FrameState* states, in
         }
         if (surface.m_material != nullptr)
             surface.m_material->Bind();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
+        CVertexArrays arrays;
         glVertexPointer(3, GL_FLOAT, 0, s_positions.data());
         glTexCoordPointer(2, GL_FLOAT, 0, surface.m_texCoords.data());
         glNormalPointer(GL_FLOAT, 0, s_normals.data());
         glDrawElements(GL_TRIANGLES, GLsizei(surface.m_indices.size()), GL_UNSIGNED_INT, surface.m_indices.data());
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
     }
 
     const int tagFrameA = ClampFrame(a, part.m_frameCount), tagFrameB = ClampFrame(b, part.m_frameCount);

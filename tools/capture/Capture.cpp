@@ -5,9 +5,7 @@
 #include "PngWriter.h"
 
 #include "core/Engine.h"
-#include "core/Log.h"
 #include "render/Renderer.h"
-#include "script/ScriptSystem.h"
 
 #include <SDL.h>
 
@@ -86,16 +84,8 @@ int main(int argc, char** argv)
     }
     std::atexit(SDL_Quit);
 
-    if (velmar::InitEngine(argv[0]) != 0) {
-        CLog::Get().Error("Unable to initialize!");
-        velmar::ShutdownEngine();
-        std::cerr << "velmar-capture: the engine did not start\n";
-        return 1;
-    }
-    if (CScriptSystem::Get().RunStartupScript() != 0) {
-        CLog::Get().Error("Unable to run startup script!");
-        velmar::ShutdownEngine();
-        std::cerr << "velmar-capture: the start-up script did not run\n";
+    if (velmar::StartEngine(argv[0]) != 0) {
+        std::cerr << "velmar-capture: the engine did not start or its start-up script did not run (see log.html)\n";
         return 1;
     }
 
