@@ -3,7 +3,12 @@
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/Timer.h"
+#include "game/DooDad.h"
 #include "game/ObjectFunctions.h"
+#include "game/ParticleSystem.h"
+#include "game/Projectile.h"
+#include "game/Terrain.h"
+#include "game/Weapon.h"
 #include "model/ModelManager.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/PhysicsWorld.h"
@@ -59,15 +64,22 @@ int InitEngine(const char* appPath)
     CInput::Get().CatchQuitSignals(); // before the video start, so SDL keeps these handlers
     CRenderer::Get().Init();
     CEnvironment::Get().Init();
-    // terrain
+    CTerrain::Get().Init();
     CMaterialManager::Get().Init();
     CModelManager::Get().Init();
     RegisterScriptableEntityFunctions();
     // NPC functions; CreatePlayerCharacter
     RegisterObjectFunctions();
-    // SetPlayerObject; CreateDooDad; GetWeaponForward; CreateRangedWeapon;
-    // CreateRangedWeaponProjectile; CreateMeleeWeapon; CreateLinearParticleSystem;
-    // CreateRadialParticleSystem; CreateRobot and GetClosestRobot
+    // SetPlayerObject
+    CScriptSystem& script = CScriptSystem::Get();
+    script.RegisterFunction("CreateDooDad", ScriptCreateDooDad);
+    script.RegisterFunction("GetWeaponForward", ScriptGetWeaponForward);
+    script.RegisterFunction("CreateRangedWeapon", ScriptCreateRangedWeapon);
+    script.RegisterFunction("CreateRangedWeaponProjectile", ScriptCreateRangedWeaponProjectile);
+    script.RegisterFunction("CreateMeleeWeapon", ScriptCreateMeleeWeapon);
+    script.RegisterFunction("CreateLinearParticleSystem", ScriptCreateLinearParticleSystem);
+    script.RegisterFunction("CreateRadialParticleSystem", ScriptCreateRadialParticleSystem);
+    // CreateRobot and GetClosestRobot
     CGUI::Get().CreateLabel("FPS: ", "txtFPS", 0.0f, 20.0f);
     return 0;
 }
@@ -109,7 +121,7 @@ int RunFrame()
 // Each subsystem adds its shut-down step here, at its place in the order.
 int ShutdownEngine()
 {
-    // terrain
+    CTerrain::Get().Shutdown();
     CRenderer::Get().Shutdown();
     CPhysicsSpace::Get().Shutdown();
     CPhysicsWorld::Get().Shutdown();

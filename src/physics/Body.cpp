@@ -1,5 +1,9 @@
 #include "physics/Body.h"
 
+#include "physics/Joint.h"
+
+#include <vector>
+
 void ClearMass(dMass* mass)
 {
     dMassSetZero(mass);
@@ -79,4 +83,17 @@ CVector3 GetBodyUp(dBodyID body)
 bool AreBodiesConnected(dBodyID a, dBodyID b)
 {
     return dAreConnected(a, b) != 0;
+}
+
+void DestroyBody(dBodyID body)
+{
+    if (body == nullptr)
+        return;
+    std::vector<dJointID> joints;
+    for (int i = 0, n = dBodyGetNumJoints(body); i < n; ++i)
+        if (dJointGetType(dBodyGetJoint(body, i)) != dJointTypeContact)
+            joints.push_back(dBodyGetJoint(body, i));
+    for (dJointID joint : joints)
+        DestroyJoint(joint);
+    dBodyDestroy(body);
 }

@@ -28,3 +28,6 @@ CVector3 GetBodyForward(dBodyID body);
 CVector3 GetBodyUp(dBodyID body);
 // True when a joint (contact joints included) links the two bodies.
 bool AreBodiesConnected(dBodyID a, dBodyID b);
+// Destroys every joint attached to body (their script handles read null; contact joints stay with
+// their group) and then the body; does nothing for null.
+void DestroyBody(dBodyID body);

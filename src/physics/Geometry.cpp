@@ -2,6 +2,8 @@
 
 #include "physics/GeomInfo.h"
 
+#include <cmath>
+
 dSpaceID CreateSimpleSpace()
 {
     return dSimpleSpaceCreate(nullptr);
@@ -14,9 +16,29 @@ void SpaceAddGeom(dGeomID geom, dSpaceID space)
 
 namespace {
 
+// ODE aborts the process on a negative or NaN size; such sizes come from files and scripts.
+bool IsUsableSize(float size)
+{
+    return std::isfinite(size) && size >= 0.0f;
+}
+
+// ODE aborts on a mesh without triangles and reads past the vertices for an index out of range.
+bool IsUsableMesh(const float* vertices, const int* indices, int vertexCount, int indexCount)
+{
+    if (vertices == nullptr || indices == nullptr || vertexCount < 1 || indexCount < 3)
+        return false;
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] < 0 || indices[i] >= vertexCount)
+            return false;
+    return true;
+}
+
 dGeomID MakeTriMesh(const float* vertices, const float* normals, const int* indices, int vertexCount, int indexCount,
                     CGeomInfo* info)
 {
+    indexCount -= indexCount % 3; // a trailing partial triangle is not a triangle
+    if (!IsUsableMesh(vertices, indices, vertexCount, indexCount))
+        return nullptr;
     dTriMeshDataID data = dGeomTriMeshDataCreate();
     if (normals != nullptr)
         dGeomTriMeshDataBuildSingle1(data, vertices, 3 * sizeof(float), vertexCount, indices, indexCount,
@@ -44,6 +66,8 @@ dGeomID CreateTriMeshGeomWithNormals(const float* vertices, const float* normals
 
 dGeomID CreateSphereGeom(float radius, CGeomInfo* info)
 {
+    if (!IsUsableSize(radius))
+        return nullptr;
     dGeomID geom = dCreateSphere(nullptr, radius);
     if (info != nullptr)
         dGeomSetData(geom, info);
@@ -52,6 +76,8 @@ dGeomID CreateSphereGeom(float radius, CGeomInfo* info)
 
 dGeomID CreateBoxGeom(float lx, float ly, float lz, CGeomInfo* info)
 {
+    if (!IsUsableSize(lx) || !IsUsableSize(ly) || !IsUsableSize(lz))
+        return nullptr;
     dGeomID geom = dCreateBox(nullptr, lx, ly, lz);
     if (info != nullptr)
         dGeomSetData(geom, info);
@@ -60,6 +86,9 @@ dGeomID CreateBoxGeom(float lx, float ly, float lz, CGeomInfo* info)
 
 dGeomID CreateRayGeom(const CVector3& origin, const CVector3& direction)
 {
+    // ODE normalises the direction and aborts on a zero one.
+    if (!origin.IsFinite() || !direction.IsFinite() || direction.Length() <= 0.0f)
+        return nullptr;
     dGeomID ray = dCreateRay(nullptr, 10);
     dGeomRaySet(ray, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z);
     return ray;
@@ -67,6 +96,8 @@ dGeomID CreateRayGeom(const CVector3& origin, const CVector3& direction)
 
 void SetRayLength(dGeomID ray, float length)
 {
+    if (ray == nullptr || !IsUsableSize(length))
+        return;
     dGeomRaySetLength(ray, length);
 }
 

@@ -15,17 +15,20 @@ dSpaceID CreateSimpleSpace();
 // Puts geom into space (the geometry comes first).
 void SpaceAddGeom(dGeomID geom, dSpaceID space);
 // A triangle mesh over the caller's packed float triples and int triples, which must outlive it
-// (as must its data, destroyed with the geometry); info becomes its user data.
+// (as must its data, destroyed with the geometry); info becomes its user data. Null when there is
+// no whole triangle or an index lies outside the vertices (a trailing partial triangle is dropped).
 dGeomID CreateTriMeshGeom(const float* vertices, const int* indices, int vertexCount, int indexCount, CGeomInfo* info);
 // The same with per-triangle normals supplied (float triples, one per triangle).
 dGeomID CreateTriMeshGeomWithNormals(const float* vertices, const float* normals, const int* indices, int vertexCount,
                                      int indexCount, CGeomInfo* info);
-// A sphere; info (may be null) becomes its user data.
+// A sphere; info (may be null) becomes its user data. Null for a negative or non-finite radius.
 dGeomID CreateSphereGeom(float radius, CGeomInfo* info);
-// A box of the given side lengths; info (may be null) becomes its user data.
+// A box of the given side lengths; info (may be null) becomes its user data. Null for a negative
+// or non-finite side.
 dGeomID CreateBoxGeom(float lx, float ly, float lz, CGeomInfo* info);
-// A ray from origin along direction, 10 units long.
+// A ray from origin along direction, 10 units long; null for a zero or non-finite direction.
 dGeomID CreateRayGeom(const CVector3& origin, const CVector3& direction);
+// Does nothing for a null ray or a negative or non-finite length.
 void SetRayLength(dGeomID ray, float length);
 // Destroys geom (and a triangle mesh's data); does nothing for null.
 void DestroyGeom(dGeomID geom);

@@ -94,8 +94,9 @@ void RayCallback(void* data, dGeomID a, dGeomID b)
     dContactGeom contact;
     if (dCollide(a, b, 1, &contact, sizeof(dContactGeom)) < 1)
         return;
+    // A geometry without an owner counts as owned by no one: it equals "ignore nothing".
     const CObject* owner = info ? info->owner : nullptr;
-    if (float(contact.depth) < hit->depth && (owner == nullptr || owner != hit->ignore)) {
+    if (float(contact.depth) < hit->depth && owner != hit->ignore) {
         hit->depth = float(contact.depth);
         hit->geom = candidate;
         hit->point = CVector3(float(contact.pos[0]), float(contact.pos[1]), float(contact.pos[2]));
@@ -208,6 +209,13 @@ int CPhysicsSpace::Init()
 
 int CPhysicsSpace::Shutdown()
 {
+    // World objects live as long as the engine runs: their geometries and bodies go with this
+    // space and the world, so none may outlive them.
+    for (CObject* object : m_objects)
+        object->Kill();
+    DeleteDeadObjects();
+    m_thinkers.clear();
+    m_steppers.clear();
     m_ready = false;
     m_pendingGeoms.clear();
     m_feedback.clear();
@@ -248,7 +256,11 @@ int CPhysicsSpace::RemoveObject(CObject* object)
     if (object == nullptr)
         return 0;
     RemoveFirst(m_objects, object);
-    dGeomID geom = object->GetGeom();
+    return RemoveGeom(object->GetGeom());
+}
+
+int CPhysicsSpace::RemoveGeom(dGeomID geom)
+{
     if (!m_ready || geom == nullptr)
         return 0;
     const auto pending = std::find(m_pendingGeoms.begin(), m_pendingGeoms.end(), geom);

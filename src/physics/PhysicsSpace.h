@@ -24,7 +24,7 @@ public:
 
     // Makes the quad-tree space and the contact group; 0, or -1 (logged) when the space cannot be made.
     int Init();
-    // Destroys the space and the contact group; 0.
+    // Deletes every world object still listed, empties the lists, destroys the space and the contact group; 0.
     int Shutdown();
     bool IsReady() const { return m_ready; }
     // The space, or null when not ready; owned by this object.
@@ -32,6 +32,8 @@ public:
 
     // Adds geom to the space (after the running collision pass when called from inside one); 0.
     int AddGeom(dGeomID geom);
+    // Takes geom out of the space, or out of the geometries waiting to join it; 0.
+    int RemoveGeom(dGeomID geom);
     // Appends object to the world list and puts its geometry in the space; 0.
     int AddObject(CObject* object);
     // Takes object out of the world list and its geometry out of the space; 0.
@@ -47,8 +49,9 @@ public:
     // Appends the owner of every geometry touching query (not query itself); with descend, geometries
     // inside sub-spaces count one by one. 0, or -1 for a null list or a space that is not ready.
     int CollectTouching(dGeomID query, std::vector<CObject*>* out, bool descend);
-    // The owner of the nearest geometry the ray hits, skipping ignore and geometries rays pass through;
-    // null when nothing is hit (hitPoint is then untouched) or ray is not a ray.
+    // The owner of the nearest geometry the ray hits, skipping geometries owned by ignore (with a null
+    // ignore, those without an owner) and those rays pass through; null when nothing is hit (hitPoint
+    // is then untouched), when the nearest hit has no owner, or when ray is not a ray.
     CObject* CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore);
     // Draws every object whose geometry touches the current camera's view frustum; 0, or -1 without camera.
     int DrawVisible();

@@ -6,6 +6,8 @@
 #include "physics/PhysicsSpace.h"
 #include "script/Handle.h"
 
+#include <cmath>
+
 CPhysicsWorld& CPhysicsWorld::Get()
 {
     static CPhysicsWorld world;
@@ -17,6 +19,9 @@ int CPhysicsWorld::Init()
     if (m_world != nullptr)
         return 0;
     dInitODE2(0);
+    // The solver draws from ODE's process-wide generator: restarting it makes the same script give
+    // the same world, whatever ran before in the process.
+    dRandSetSeed(0);
     m_world = dWorldCreate();
     dWorldSetGravity(m_world, 0, -9.8, 0);
     dWorldSetERP(m_world, 0.8);
@@ -41,7 +46,8 @@ int CPhysicsWorld::Shutdown()
 
 dBodyID CPhysicsWorld::CreateBody(const dMass& mass, float x, float y, float z)
 {
-    if (m_world == nullptr)
+    // ODE aborts on a mass it cannot simulate (none, negative, or a broken inertia).
+    if (m_world == nullptr || !std::isfinite(mass.mass) || mass.mass <= 0 || !dMassCheck(&mass))
         return nullptr;
     dBodyID body = dBodyCreate(m_world);
     dBodySetPosition(body, x, y, z);

@@ -31,7 +31,7 @@ public:
     // The world, or null when not started; owned by this world.
     dWorldID GetWorldID() const { return m_world; }
     // A new body at (x, y, z) with mass, owned by the world (destroyed with it or by dBodyDestroy);
-    // null when the world is not started.
+    // null when the world is not started or the mass is not a usable one (none, negative, NaN).
     dBodyID CreateBody(const dMass& mass, float x, float y, float z);
     // A new joint of kind attached to the bodies (a null body is the static environment), owned
     // by the world; null for an unknown kind, for two null bodies' world being absent, or when

@@ -1,0 +1,125 @@
+// Blocks: a map of S pixels per side is cut into blocks of S / 16 + 1 points
+// per side, neighbours sharing their edge points, B = (S - 1) / 16 blocks per
+// row and column. That tiles the grid exactly at 257 and leaves the far part
+// bare at 129 (8 x 8 blocks of 9 points cover points 0..64). From 272 pixels
+// on, B such blocks would reach past the grid: only the blocks that lie wholly
+// inside it are made, so the far edge may stay bare there too.
+
+#include "game/Terrain.h"
+
+#include "core/Log.h"
+#include "game/TerrainBlock.h"
+#include "render/Material.h"
+#include "render/MaterialManager.h"
+#include "render/Renderer.h"
+#include "script/ScriptSystem.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace {
+
+using S = CScriptSystem;
+
+int ScriptLoadTerrainHeightmap(lua_State* L)
+{
+    S::CheckArgCount(L, 1);
+    const char* name = S::GetString(L, -1);
+    S::PushBoolean(L, name != nullptr && CTerrain::Get().LoadHeightmap(name) == 0);
+    return 1;
+}
+
+int ScriptSetTerrainMaterial(lua_State* L)
+{
+    S::CheckArgCount(L, 1);
+    const char* name = S::GetString(L, -1);
+    S::PushBoolean(L, name != nullptr && CTerrain::Get().SetMaterial(name) == 0);
+    return 1;
+}
+
+// The first byte of every pixel, whatever the pixel format.
+SHeightGrid ReadHeights(SDL_Surface* surface)
+{
+    SHeightGrid grid;
+    grid.size = surface->w;
+    grid.heights.resize(std::size_t(grid.size) * std::size_t(grid.size));
+    SDL_LockSurface(surface);
+    const auto* pixels = static_cast<const unsigned char*>(surface->pixels);
+    const std::size_t bytesPerPixel = surface->format->BytesPerPixel;
+    for (int z = 0; z < grid.size; ++z)
+        for (int x = 0; x < grid.size; ++x)
+            grid.heights[std::size_t(x) + std::size_t(z) * grid.size] =
+                float(pixels[std::size_t(x) * bytesPerPixel + std::size_t(z) * surface->pitch]);
+    SDL_UnlockSurface(surface);
+    return grid;
+}
+
+} // namespace
+
+CTerrain& CTerrain::Get()
+{
+    static CTerrain terrain;
+    return terrain;
+}
+
+int CTerrain::Init()
+{
+    CScriptSystem& script = CScriptSystem::Get();
+    script.RegisterFunction("LoadTerrainHeightmap", ScriptLoadTerrainHeightmap);
+    script.RegisterFunction("SetTerrainMaterial", ScriptSetTerrainMaterial);
+    return 0;
+}
+
+int CTerrain::Shutdown()
+{
+    // Each block leaves the list as it goes (Forget).
+    while (!m_blocks.empty())
+        delete m_blocks.back();
+    return 0;
+}
+
+void CTerrain::Forget(const CTerrainBlock* block)
+{
+    const auto found = std::find(m_blocks.rbegin(), m_blocks.rend(), block);
+    if (found != m_blocks.rend())
+        m_blocks.erase(std::next(found).base());
+}
+
+int CTerrain::LoadHeightmap(const std::string& fileName)
+{
+    SDL_Surface* surface = CRenderer::Get().LoadSurface(fileName);
+    if (surface == nullptr) {
+        CLog::Get().Error("Unable to load heightmap!");
+        return -1;
+    }
+    if (surface->w != surface->h) {
+        SDL_FreeSurface(surface);
+        CLog::Get().Error("Heightmap is not square!");
+        return -1;
+    }
+    const SHeightGrid grid = ReadHeights(surface);
+    SDL_FreeSurface(surface);
+
+    m_size = grid.size;
+    const int side = m_size / 16 + 1;
+    const int quads = side - 1;
+    const int perRow = quads > 0 ? std::min((m_size - 1) / 16, (m_size - 1) / quads) : 0;
+    m_blocks.clear();
+    m_blocks.reserve(std::size_t(perRow) * std::size_t(perRow));
+    for (int row = 0; row < perRow; ++row)
+        for (int column = 0; column < perRow; ++column)
+            m_blocks.push_back(new CTerrainBlock(grid, column, row, side));
+    return 0;
+}
+
+int CTerrain::SetMaterial(const std::string& fileName)
+{
+    auto* material = dynamic_cast<CMaterial*>(CMaterialManager::Get().LoadMaterial(fileName));
+    if (material == nullptr)
+        return -1;
+    for (CTerrainBlock* block : m_blocks)
+        block->SetMaterial(material);
+    CLog::Get().Message("Terrain texture set to " + fileName);
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "game/TerrainBlock.h"
+
+#include "game/Terrain.h"
+#include "model/Model.h"
+#include "physics/Geometry.h"
+#include "physics/PhysicsSpace.h"
+#include "render/Material.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+// The arrays are handed to GL and ODE as packed float triples.
+static_assert(sizeof(CVector3) == 3 * sizeof(float));
+
+CVector3 SHeightGrid::Normal(int x, int z) const
+{
+    if (size < 2)
+        return {0.0f, 1.0f, 0.0f};
+    const int cx = std::min(x, size - 2);
+    const int cz = std::min(z, size - 2);
+    const float h = Height(cx, cz);
+    // (V(x, z + 1) - V(x, z)) x (V(x + 1, z) - V(x, z)) with V = (x, height, z).
+    return CVector3(h - Height(cx + 1, cz), 1.0f, h - Height(cx, cz + 1)).Normalized();
+}
+
+CTerrainBlock::CTerrainBlock(const SHeightGrid& grid, int column, int row, int side) : m_side(side)
+{
+    const int n = side;
+    const int quads = n - 1;
+    const std::size_t count = std::size_t(n) * std::size_t(n);
+    m_vertices.reserve(count);
+    m_normals.reserve(count);
+    m_texCoords.reserve(count * 2);
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) {
+            const int gx = column * quads + x;
+            const int gz = row * quads + z;
+            m_vertices.emplace_back(SHeightGrid::kSpacing * float(gx), grid.Height(gx, gz),
+                                    SHeightGrid::kSpacing * float(gz));
+            m_normals.push_back(grid.Normal(gx, gz));
+            m_texCoords.push_back(float(gx) / float(grid.size));
+            m_texCoords.push_back(float(gz) / float(grid.size));
+        }
+    }
+
+    m_triIndices.reserve(std::size_t(quads) * std::size_t(quads) * 6);
+    for (int z = 0; z < quads; ++z) {
+        for (int x = 0; x < quads; ++x) {
+            const int k = x + n * z;
+            m_triIndices.insert(m_triIndices.end(), {k, k + n, k + 1, k + 1, k + n, k + n + 1});
+        }
+    }
+
+    // Every row of quads is one strip, so the whole block is drawn whatever its side.
+    m_stripIndices.reserve(std::size_t(quads) * std::size_t(n) * 2);
+    for (int r = 0; r < quads; ++r) {
+        for (int x = 0; x < n; ++x) {
+            m_stripIndices.push_back(std::uint32_t(r * n + x));
+            m_stripIndices.push_back(std::uint32_t((r + 1) * n + x));
+        }
+    }
+
+    m_info.owner = this;
+    m_geom = CreateTriMeshGeom(&m_vertices[0].x, m_triIndices.data(), int(count), int(m_triIndices.size()), nullptr);
+    SetGeomInfo(m_geom, &m_info);
+    CPhysicsSpace::Get().AddObject(this);
+}
+
+CTerrainBlock::~CTerrainBlock()
+{
+    CTerrain::Get().Forget(this);
+    CPhysicsSpace::Get().RemoveObject(this);
+    DestroyGeom(m_geom);
+}
+
+void CTerrainBlock::Draw()
+{
+    CVertexArrays arrays;
+    if (m_material != nullptr)
+        m_material->Bind();
+    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
+    glNormalPointer(GL_FLOAT, 0, m_normals.data());
+    glColor3f(1.0f, 1.0f, 1.0f);
+    const GLsizei stripLength = GLsizei(m_side) * 2;
+    for (int r = 0; r + 1 < m_side; ++r)
+        glDrawElements(GL_TRIANGLE_STRIP, stripLength, GL_UNSIGNED_INT, m_stripIndices.data() + std::size_t(r) * stripLength);
+}

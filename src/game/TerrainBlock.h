@@ -1,0 +1,65 @@
+#pragma once
+
+#include "game/Object.h"
+#include "physics/GeomInfo.h"
+
+#include <cstdint>
+#include <vector>
+
+class CMaterial;
+
+// A square height grid read from a height-map image: one height per pixel,
+// row by row. Grid point (X, Z) lies at world (10 X, height, 10 Z).
+struct SHeightGrid
+{
+    static constexpr float kSpacing = 10.0f;
+
+    int size = 0; // points per side
+    std::vector<float> heights;
+
+    float Height(int x, int z) const { return heights[std::size_t(x) + std::size_t(z) * std::size_t(size)]; }
+    // The upward unit normal at (x, z), worked out in grid units from the cell that starts there;
+    // the last row and column use the cell before them, and a grid of one point faces straight up.
+    CVector3 Normal(int x, int z) const;
+};
+
+// One square piece of the terrain: n x n grid points drawn as triangle strips
+// with the terrain's texture stretched over the whole map, and a triangle
+// mesh the physics collides with. A world object with no body.
+class CTerrainBlock : public CObject
+{
+public:
+    // Builds the block of side vertices whose first grid point is (column, row) of grid, and
+    // joins the world list and the collision space. side must be at least 2 and the block
+    // must lie inside the grid.
+    CTerrainBlock(const SHeightGrid& grid, int column, int row, int side);
+    // Leaves the world list and the terrain's list, and destroys the mesh.
+    ~CTerrainBlock() override;
+
+    void Draw() override;
+    dGeomID GetGeom() override { return m_geom; }
+    dBodyID GetBody() override { return nullptr; }
+
+    // The texture bound when drawing (null: whatever is bound); owned by the material manager.
+    void SetMaterial(CMaterial* material) { m_material = material; }
+    CMaterial* GetMaterial() const { return m_material; }
+    int GetSide() const { return m_side; }
+    // Vertex (x, z) of the block is at index x + side * z in each array.
+    const std::vector<CVector3>& GetVertices() const { return m_vertices; }
+    const std::vector<CVector3>& GetNormals() const { return m_normals; }
+    // Two floats (u, v) per vertex.
+    const std::vector<float>& GetTexCoords() const { return m_texCoords; }
+    // side - 1 strips of 2 * side indices each, one per row of quads.
+    const std::vector<std::uint32_t>& GetStripIndices() const { return m_stripIndices; }
+
+private:
+    CMaterial* m_material = nullptr;
+    int m_side = 0;
+    std::vector<std::uint32_t> m_stripIndices;
+    std::vector<int> m_triIndices;
+    std::vector<CVector3> m_vertices;
+    std::vector<CVector3> m_normals;
+    std::vector<float> m_texCoords;
+    dGeomID m_geom = nullptr;
+    CGeomInfo m_info;
+};
