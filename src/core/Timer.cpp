@@ -11,7 +11,7 @@ CTimer& CTimer::Get()
 
 void CTimer::Update()
 {
-    Update(SDL_GetTicks());
+    Update(GetCurrentTicks());
 }
 
 void CTimer::Update(std::uint32_t nowTicks)
@@ -27,5 +27,5 @@ void CTimer::Update(std::uint32_t nowTicks)
 
 std::uint32_t CTimer::GetCurrentTicks() const
 {
-    return SDL_GetTicks();
+    return m_clock ? m_clock() : SDL_GetTicks();
 }

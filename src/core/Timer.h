@@ -24,8 +24,15 @@ public:
     // A fresh millisecond reading at the moment of the call.
     std::uint32_t GetCurrentTicks() const;
 
+    // A millisecond clock in place of SDL's, for Update() and GetCurrentTicks(); null restores
+    // SDL's. Lets a test run frames at the times it chooses.
+    using ClockFunction = std::uint32_t (*)();
+    void SetClock(ClockFunction clock) { m_clock = clock; }
+
 private:
     CTimer() = default;
+
+    ClockFunction m_clock = nullptr;
 
     std::uint32_t m_lastTicks = 0;
     float m_frameTime = 0.0f;

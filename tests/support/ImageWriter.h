@@ -17,5 +17,8 @@ bool WriteJpegImage(const std::string& path, int width, int height, const PixelF
 // The bytes of an uncompressed 32-bit TGA stored top row first.
 std::string TgaBytes(int width, int height, const PixelFunction& colour);
 bool WriteTgaImage(const std::string& path, int width, int height, const PixelFunction& colour);
+// The bytes of an uncompressed TGA, top row first, whose pixels store value(x, y) as it is:
+// with 8 bits per pixel an index into a grey palette, with 16 or 32 bits the little-endian value.
+std::string RawTgaBytes(int width, int height, int bitsPerPixel, const PixelFunction& value);
 
 } // namespace test

@@ -15,26 +15,6 @@
 
 namespace test {
 
-void CopyDefaultFont()
-{
-    namespace fs = std::filesystem;
-    fs::create_directories("data");
-    for (const char* name : {"defaultfont.ozf", "defaultfont.tga"})
-        fs::copy_file(fs::path(VELMAR_DATA_DIR) / name, fs::path("data") / name, fs::copy_options::overwrite_existing);
-}
-
-void CVideoTest::SetUp()
-{
-    CopyDefaultFont();
-    const std::string app = std::filesystem::read_symlink("/proc/self/exe").string();
-    ASSERT_EQ(0, velmar::InitEngine(app.c_str()));
-}
-
-void CVideoTest::TearDown()
-{
-    velmar::ShutdownEngine();
-}
-
 void CVideoTest::OpenWindow()
 {
     std::ostringstream code;
@@ -46,11 +26,6 @@ void CVideoTest::OpenWindow()
     lua_pop(L, 1);
     ASSERT_FALSE(refused) << "no OpenGL window: " << SDL_GetError();
     ASSERT_TRUE(CRenderer::Get().HasWindow());
-}
-
-std::string CVideoTest::Run(const std::string& code)
-{
-    return RunLua(code);
 }
 
 void CVideoTest::ClearFrame()

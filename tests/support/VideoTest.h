@@ -2,6 +2,7 @@
 
 #include "support/ImageWriter.h"
 #include "support/TempDir.h"
+#include "support/WorldTest.h"
 
 #include "game/Object.h"
 #include "render/Renderer.h"
@@ -22,33 +23,21 @@ public:
     dBodyID GetBody() override { return nullptr; }
 };
 
-// The engine started in a temporary folder holding the default font, so tests
-// can open a real OpenGL window (under the X server the test command starts),
-// draw and read the pixels back. Shut down in order at the end.
-class CVideoTest : public ::testing::Test
+// The engine started as for CWorldTest, so tests can open a real OpenGL window
+// (under the X server the test command starts), draw and read the pixels back.
+class CVideoTest : public CWorldTest
 {
 protected:
     static constexpr unsigned kWidth = 320;
     static constexpr unsigned kHeight = 240;
 
-    void SetUp() override;
-    void TearDown() override;
-
     // Sets the kWidth x kHeight video mode through the script function; asserts it worked.
     void OpenWindow();
-    // Runs code as a chunk; "" when it ran, else the error text.
-    std::string Run(const std::string& code);
     // Clears the frame to the clear colour.
     void ClearFrame();
     // What was drawn since the last clear.
     SImage ReadFrame() const;
-
-private:
-    CTempDir m_dir;
 };
-
-// Copies the engine's default font into data/ of the working directory.
-void CopyDefaultFont();
 
 // True when the colour 0xRRGGBBAA is within tolerance of (r, g, b) on each channel.
 bool Near(std::uint32_t rgba, int r, int g, int b, int tolerance = 3);

@@ -1,0 +1,245 @@
+// Height maps: blocks laid over the grid, heights from the first byte of each
+// pixel, collision with the ground, and the maps that are refused.
+
+#include "support/ImageWriter.h"
+#include "support/LoadingFixture.h"
+#include "support/WorldTest.h"
+
+#include "game/Terrain.h"
+#include "game/TerrainBlock.h"
+#include "physics/Geometry.h"
+#include "physics/PhysicsSpace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using Heights = std::function<std::uint32_t(int, int)>;
+
+class TerrainTest : public test::CWorldTest
+{
+protected:
+    // Writes data/<name> as a size x size 32-bit TGA whose first pixel byte is height(x, z).
+    static void WriteMap(const std::string& name, int size, const Heights& height = [](int, int) { return 0u; })
+    {
+        test::WriteFile("data/" + name, test::RawTgaBytes(size, size, 32, height));
+    }
+
+    static const std::vector<CTerrainBlock*>& Blocks() { return CTerrain::Get().GetBlocks(); }
+
+    // The largest x and z of every block vertex, in world units.
+    static CVector3 FarCorner()
+    {
+        CVector3 far;
+        for (const CTerrainBlock* block : Blocks())
+            for (const CVector3& v : block->GetVertices())
+                far = CVector3(std::max(far.x, v.x), std::max(far.y, v.y), std::max(far.z, v.z));
+        return far;
+    }
+};
+
+TEST_F(TerrainTest, A257MapMakes256BlocksThatTileTheGridExactly)
+{
+    WriteMap("map.tga", 257, [](int x, int z) { return std::uint32_t((x + z) % 200); });
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('map.tga')"));
+    ASSERT_EQ(256u, Blocks().size());
+    EXPECT_EQ(257, CTerrain::Get().GetSize());
+
+    const CTerrainBlock& first = *Blocks()[0];
+    ASSERT_EQ(17, first.GetSide());
+    EXPECT_EQ(CVector3(0, 0, 0), first.GetVertices().front());
+    EXPECT_EQ(CVector3(160, 32, 160), first.GetVertices().back()) << "block 0 covers 0..160";
+    const CTerrainBlock& last = *Blocks().back();
+    EXPECT_EQ(CVector3(2560, float(512 % 200), 2560), last.GetVertices().back()) << "the far corner";
+    // Row by row: the second block starts where the first ends along x.
+    EXPECT_EQ(CVector3(160, 16, 0), Blocks()[1]->GetVertices().front());
+    EXPECT_EQ(CVector3(0, 16, 160), Blocks()[16]->GetVertices().front());
+
+    // Texture coordinates span the map once; vertex (x, z) of a block is at x + side * z.
+    const auto& uv = last.GetTexCoords();
+    EXPECT_FLOAT_EQ(256.0f / 257.0f, uv[uv.size() - 2]);
+    EXPECT_FLOAT_EQ(256.0f / 257.0f, uv.back());
+    EXPECT_EQ(CVector3(10, 1, 0), first.GetVertices()[1]);
+    EXPECT_EQ(CVector3(0, 1, 10), first.GetVertices()[17]);
+
+    for (CTerrainBlock* block : Blocks()) {
+        EXPECT_EQ(block, GetGeomInfo(block->GetGeom())->owner);
+        EXPECT_EQ(CPhysicsSpace::Get().GetSpaceID(), dGeomGetSpace(block->GetGeom()));
+    }
+    const auto& objects = CPhysicsSpace::Get().GetObjects();
+    EXPECT_EQ(256, std::count_if(objects.begin(), objects.end(),
+                                 [](CObject* o) { return dynamic_cast<CTerrainBlock*>(o) != nullptr; }));
+}
+
+TEST_F(TerrainTest, BlockSizesFollowTheMapAndNeverReachPastIt)
+{
+    const struct
+    {
+        int size;
+        std::size_t blocks;
+        int side;
+        float far; // the largest world coordinate any block reaches
+    } cases[] = {
+        {129, 64, 9, 640},   // covers grid points 0..64 only
+        {16, 0, 2, 0},       // too small for one block: none, and still a success
+        {1, 0, 1, 0},
+        {17, 1, 2, 10},
+        {271, 256, 17, 2560},
+        {272, 225, 18, 2550}, // sixteen blocks of 18 would reach point 272 of 0..271
+        {300, 256, 19, 2880},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "map" + std::to_string(c.size) + ".tga";
+        WriteMap(name, c.size);
+        ASSERT_EQ("true", Eval("LoadTerrainHeightmap('" + name + "')")) << c.size;
+        ASSERT_EQ(c.blocks, Blocks().size()) << c.size;
+        if (c.blocks == 0)
+            continue;
+        EXPECT_EQ(c.side, Blocks()[0]->GetSide()) << c.size;
+        EXPECT_EQ(c.far, FarCorner().x) << c.size;
+        EXPECT_LE(FarCorner().x, 10.0f * float(c.size - 1)) << c.size << ": inside the grid";
+        EXPECT_EQ(FarCorner().x, FarCorner().z) << c.size;
+    }
+}
+
+TEST_F(TerrainTest, OnlyTheFirstByteOfEachPixelIsTheHeight)
+{
+    // Blocks of a 17-pixel map have two points a side: vertex 1 is grid point (1, 0).
+    const auto extremes = [](int x, int) -> std::uint32_t { return x == 0 ? 0u : 0xffu; };
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"32-bit", test::RawTgaBytes(17, 17, 32, [&](int x, int z) { return extremes(x, z) | 0x12345600u; })},
+        {"16-bit", test::RawTgaBytes(17, 17, 16, [&](int x, int z) { return extremes(x, z) | 0x7f00u; })},
+        {"8-bit palette", test::RawTgaBytes(17, 17, 8, extremes)},
+    };
+    for (const auto& c : cases) {
+        test::WriteFile(std::string("data/") + c.label + ".tga", c.bytes);
+        ASSERT_EQ("true", Eval(std::string("LoadTerrainHeightmap('") + c.label + ".tga')")) << c.label;
+        ASSERT_EQ(1u, Blocks().size()) << c.label;
+        const auto& v = Blocks()[0]->GetVertices();
+        EXPECT_EQ(0.0f, v[0].y) << c.label;
+        EXPECT_EQ(255.0f, v[1].y) << c.label;
+    }
+
+    // An 8-bit grey PNG is read the same way.
+    ASSERT_TRUE(test::WritePngImage("data/grey.png", 17, 17, [](int x, int) { return x == 0 ? 0u : 0xffffffu; }));
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('grey.png')"));
+    EXPECT_EQ(255.0f, Blocks()[0]->GetVertices()[1].y);
+}
+
+TEST_F(TerrainTest, NormalsFaceUpAndTheLastRowAndColumnCopyTheirNeighbours)
+{
+    // A ramp rising by 1 per grid step along x, flat along z: normals lean back against the rise.
+    WriteMap("ramp.tga", 33, [](int x, int) { return std::uint32_t(x); });
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('ramp.tga')"));
+    const float k = 1.0f / std::sqrt(2.0f);
+    for (const CVector3& n : Blocks()[3]->GetNormals()) {
+        EXPECT_NEAR(-k, n.x, 1e-5);
+        EXPECT_NEAR(k, n.y, 1e-5);
+        EXPECT_NEAR(0.0f, n.z, 1e-5);
+    }
+
+    // The grid's last column and row have no cell of their own: they take the one before.
+    SHeightGrid grid;
+    grid.size = 3;
+    grid.heights = {0, 1, 5, 0, 2, 9, 4, 4, 4};
+    for (int z = 0; z < 3; ++z)
+        EXPECT_EQ(grid.Normal(1, std::min(z, 1)), grid.Normal(2, z)) << z;
+    EXPECT_EQ(grid.Normal(0, 1), grid.Normal(0, 2));
+    EXPECT_NE(grid.Normal(0, 0), grid.Normal(1, 1));
+    SHeightGrid point;
+    point.size = 1;
+    point.heights = {7};
+    EXPECT_EQ(CVector3(0, 1, 0), point.Normal(0, 0));
+}
+
+TEST_F(TerrainTest, StripsCoverEveryQuadRowAndTrianglesFaceUp)
+{
+    WriteMap("flat.tga", 33);
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('flat.tga')"));
+    const CTerrainBlock& block = *Blocks()[0];
+    const int n = block.GetSide();
+    ASSERT_EQ(3, n);
+    const std::vector<std::uint32_t> strips = {0, 3, 1, 4, 2, 5, 3, 6, 4, 7, 5, 8};
+    EXPECT_EQ(strips, block.GetStripIndices());
+
+    // The collision mesh lies where the drawn strips do.
+    dGeomID ray = CreateRayGeom({5, 50, 5}, {0, -1, 0});
+    SetRayLength(ray, 100);
+    CVector3 hit;
+    EXPECT_EQ(&block, CPhysicsSpace::Get().CastRay(ray, &hit, nullptr));
+    EXPECT_NEAR(0.0f, hit.y, 1e-4);
+    DestroyGeom(ray);
+}
+
+TEST_F(TerrainTest, ARayCastDownLandsAtThePixelsHeight)
+{
+    WriteMap("hill.tga", 257, [](int x, int z) { return std::uint32_t(x == 100 && z == 50 ? 200 : 40); });
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('hill.tga')"));
+    for (const auto& [x, z, height] : {std::tuple{1000.0f, 500.0f, 200.0f}, {1500.0f, 700.0f, 40.0f}}) {
+        dGeomID ray = CreateRayGeom({x, 300, z}, {0, -1, 0});
+        SetRayLength(ray, 400);
+        CVector3 hit;
+        CObject* ground = CPhysicsSpace::Get().CastRay(ray, &hit, nullptr);
+        DestroyGeom(ray);
+        EXPECT_NE(nullptr, dynamic_cast<CTerrainBlock*>(ground));
+        EXPECT_NEAR(height, hit.y, 1e-3) << x << ", " << z;
+    }
+}
+
+TEST_F(TerrainTest, UnusableMapsAreRefusedAndLeaveTheTerrainAsItWas)
+{
+    WriteMap("good.tga", 33);
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('good.tga')"));
+    const std::vector<CTerrainBlock*> before = Blocks();
+    test::WriteFile("data/wide.tga", test::RawTgaBytes(34, 33, 32, [](int, int) { return 0u; }));
+    test::WriteFile("data/text.tga", "this is not an image");
+    test::WriteFile("data/cut.tga", test::RawTgaBytes(33, 33, 32, [](int, int) { return 0u; }).substr(0, 200));
+    const struct
+    {
+        const char* call;
+        const char* logged;
+    } cases[] = {
+        {"LoadTerrainHeightmap('missing.tga')", "Unable to load heightmap!"},
+        {"LoadTerrainHeightmap('text.tga')", "Unable to load heightmap!"},
+        {"LoadTerrainHeightmap('cut.tga')", "Unable to load heightmap!"},
+        {"LoadTerrainHeightmap('wide.tga')", "Heightmap is not square!"},
+        {"LoadTerrainHeightmap({})", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::size_t logSize = test::ReadFile("log.html").size();
+        EXPECT_EQ("false", Eval(c.call)) << c.call;
+        EXPECT_EQ(before, Blocks()) << c.call;
+        if (c.logged) {
+            EXPECT_NE(std::string::npos, test::ReadFile("log.html").find(c.logged, logSize)) << c.call;
+        }
+    }
+    EXPECT_NE("", Run("LoadTerrainHeightmap()"));
+    EXPECT_NE("", Run("LoadTerrainHeightmap('good.tga', 1)"));
+    EXPECT_NE("", Run("SetTerrainMaterial()"));
+    EXPECT_EQ("false", Eval("SetTerrainMaterial('missing.tga')"));
+    EXPECT_EQ("false", Eval("SetTerrainMaterial(nil)"));
+}
+
+TEST_F(TerrainTest, ASecondMapReplacesTheListAndShutdownDeletesEveryBlock)
+{
+    WriteMap("a.tga", 33);
+    WriteMap("b.tga", 17);
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('a.tga')"));
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('b.tga')"));
+    EXPECT_EQ(1u, Blocks().size()) << "the list holds the last map's blocks";
+    EXPECT_EQ(5u, CPhysicsSpace::Get().GetObjects().size()) << "the first map's blocks stay in the world";
+
+    CTerrain::Get().Shutdown();
+    EXPECT_TRUE(Blocks().empty());
+    EXPECT_EQ(4u, CPhysicsSpace::Get().GetObjects().size()) << "a deleted block leaves the world";
+    CPhysicsSpace::Get().Shutdown();
+    EXPECT_TRUE(CPhysicsSpace::Get().GetObjects().empty()) << "the rest go when the space stops";
+}
+
+} // namespace
