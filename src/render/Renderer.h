@@ -93,6 +93,8 @@ public:
     void DrawBillboards();
     // The number of queued billboards.
     std::size_t GetBillboardCount() const { return m_billboards.size(); }
+    // The billboards queued so far this frame, in the order they came.
+    const std::vector<CBillboard>& GetBillboards() const { return m_billboards; }
 
     // Swaps buffers, clears, and re-applies the current camera; 0.
     int EndFrame();
