@@ -77,8 +77,8 @@ void CParticleSystem::Draw()
     CRenderer& renderer = CRenderer::Get();
     for (const CParticle& particle : m_particles) {
         const float fade = 1.0f - Elapsed(particle.birthTime, now) / (particle.lifetime * 1000.0f);
-        renderer.AddBillboard(particle.position, particle.size * (1.0f - fade) * 4.0f + particle.size, fade,
-                              m_material);
+        renderer.AddBillboard(particle.position, particle.size * (1.0f - fade) * (kGrowth - 1.0f) + particle.size,
+                              fade, m_material);
     }
 }
 
@@ -86,6 +86,7 @@ void CParticleSystem::RebuildCullingBox(std::uint32_t now)
 {
     CVector3 low, high;
     bool any = false;
+    float largest = 0.0f;
     for (auto it = m_particles.begin(); it != m_particles.end();) {
         if (it->IsSpent(now)) {
             it = m_particles.erase(it);
@@ -94,10 +95,14 @@ void CParticleSystem::RebuildCullingBox(std::uint32_t now)
         const CVector3& p = it->position;
         low = any ? CVector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)) : p;
         high = any ? CVector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)) : p;
+        largest = std::max(largest, it->size);
         any = true;
         ++it;
     }
-    const CVector3 extent = high - low;
+    // The box reaches as far as a puff's quad can grow (five times its size), so a puff is found
+    // while any part of it may show; a box of no size would never be found by the space at all.
+    const float reach = std::max(kGrowth * largest, kMinimumReach);
+    const CVector3 extent = high - low + CVector3(reach, reach, reach) * 2.0f;
     const CVector3 centre = (low + high) * 0.5f;
     CPhysicsSpace& space = CPhysicsSpace::Get();
     // Without a finite box there is nothing the view could find.

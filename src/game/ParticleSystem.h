@@ -14,6 +14,8 @@ struct lua_State;
 struct CParticle
 {
     static constexpr float kLifetime = 2.0f;
+    // A puff ends its life drawn at this many times its base size.
+    static constexpr float kGrowth = 5.0f;
 
     CVector3 position;
     CVector3 velocity;
@@ -26,9 +28,9 @@ struct CParticle
 };
 
 // A set of puffs drawn as billboards. Each frame the system wraps its live
-// puffs in a box that takes part in no collision and no ray test, so the
-// frustum query finds it exactly when a puff may be in view. When it has
-// nothing left to show it marks itself dead.
+// puffs, as large as they grow, in a box that takes part in no collision and
+// no ray test, so the frustum query finds it whenever a puff may be in view.
+// When it has nothing left to show it marks itself dead.
 class CParticleSystem : public CObject
 {
 public:
@@ -55,6 +57,9 @@ public:
     static float RandomFraction();
 
 protected:
+    static constexpr float kGrowth = CParticle::kGrowth;
+    static constexpr float kMinimumReach = 0.01f;
+
     // Drops the puffs spent at now and refits the culling box around the rest (none when empty).
     void RebuildCullingBox(std::uint32_t now);
 

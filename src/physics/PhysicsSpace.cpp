@@ -325,6 +325,7 @@ CObject* CPhysicsSpace::CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore
 int CPhysicsSpace::DrawVisible()
 {
     CCameraView* camera = CRenderer::Get().GetCamera();
+    m_drawnCount = 0;
     if (camera == nullptr)
         return -1;
     dGeomID frustum = CreateFrustumGeom(&camera->frustumPlanes[0][0]);
@@ -333,6 +334,7 @@ int CPhysicsSpace::DrawVisible()
     DestroyGeom(frustum);
     for (CObject* object : visible)
         object->Draw();
+    m_drawnCount = visible.size();
     return 0;
 }
 

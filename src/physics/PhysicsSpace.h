@@ -55,6 +55,8 @@ public:
     CObject* CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore);
     // Draws every object whose geometry touches the current camera's view frustum; 0, or -1 without camera.
     int DrawVisible();
+    // How many objects the last DrawVisible drew.
+    std::size_t GetDrawnCount() const { return m_drawnCount; }
     // Deletes every world object marked dead; 0.
     int DeleteDeadObjects();
 
@@ -96,6 +98,7 @@ private:
     dJointGroupID m_contactGroup = nullptr;
     bool m_ready = false;
     int m_collisionDepth = 0;
+    std::size_t m_drawnCount = 0;
     std::vector<dGeomID> m_pendingGeoms;
 
     std::list<CObject*> m_objects;

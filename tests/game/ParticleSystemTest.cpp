@@ -124,7 +124,7 @@ TEST_F(ParticleSystemTest, OnShortFramesTheBurstSpreadsBeforeItBrakes)
     }
 }
 
-TEST_F(ParticleSystemTest, TheCullingBoxEnclosesTheLivePuffsAndTouchesNothing)
+TEST_F(ParticleSystemTest, TheCullingBoxEnclosesTheLivePuffsAsLargeAsTheyGrowAndTouchesNothing)
 {
     test::CProbeObject target;
     auto* trail = Register(new CLinearParticleSystem(&target, nullptr, 0.0f));
@@ -148,12 +148,13 @@ TEST_F(ParticleSystemTest, TheCullingBoxEnclosesTheLivePuffsAndTouchesNothing)
         high = CVector3(std::max(high.x, puff.position.x), std::max(high.y, puff.position.y),
                         std::max(high.z, puff.position.z));
     }
-    EXPECT_NEAR(low.x, aabb[0], 1e-3);
-    EXPECT_NEAR(high.x, aabb[1], 1e-3);
-    EXPECT_NEAR(low.y, aabb[2], 1e-3);
-    EXPECT_NEAR(high.y, aabb[3], 1e-3);
-    EXPECT_NEAR(low.z, aabb[4], 1e-3);
-    EXPECT_NEAR(high.z, aabb[5], 1e-3);
+    // As far as the puffs can grow: five times their size of 0.5.
+    EXPECT_NEAR(low.x - 2.5f, aabb[0], 1e-3);
+    EXPECT_NEAR(high.x + 2.5f, aabb[1], 1e-3);
+    EXPECT_NEAR(low.y - 2.5f, aabb[2], 1e-3);
+    EXPECT_NEAR(high.y + 2.5f, aabb[3], 1e-3);
+    EXPECT_NEAR(low.z - 2.5f, aabb[4], 1e-3);
+    EXPECT_NEAR(high.z + 2.5f, aabb[5], 1e-3);
 
     // Rays pass through the smoke.
     dGeomID ray = CreateRayGeom({205, 50, 298}, {0, -1, 0});

@@ -2,11 +2,12 @@
 
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <sstream>
 
 namespace test {
 
-void WriteBoxMesh(const std::string& path, const std::vector<SMeshBox>& boxes)
+void WriteBoxMesh(const std::string& path, const std::vector<SMeshBox>& boxes, const std::string& texture)
 {
     // Corner c takes the positive side of x for bit 0, of y for bit 1 and of z for bit 2.
     // Each face: its normal's number and four corners counter-clockwise seen from outside.
@@ -19,6 +20,11 @@ void WriteBoxMesh(const std::string& path, const std::vector<SMeshBox>& boxes)
                                     {4, {0, 1, 5, 4}}, {5, {4, 5, 7, 6}}, {6, {0, 2, 3, 1}}};
     static const int kTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
     std::ostringstream obj;
+    if (!texture.empty()) {
+        const std::filesystem::path library = std::filesystem::path(path).replace_extension(".mtl");
+        WriteFile(library, "newmtl skin\nmap_Kd " + texture + "\n");
+        obj << "mtllib " << library.filename().string() << "\n";
+    }
     obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
         << "vn 1 0 0\nvn -1 0 0\nvn 0 1 0\nvn 0 -1 0\nvn 0 0 1\nvn 0 0 -1\n";
     int base = 0;
@@ -30,6 +36,8 @@ void WriteBoxMesh(const std::string& path, const std::vector<SMeshBox>& boxes)
             obj << "v " << x << " " << y << " " << z << "\n";
         }
         obj << "g " << box.group << "\n";
+        if (!texture.empty())
+            obj << "usemtl skin\n";
         for (const SFace& face : kFaces)
             for (const auto& triangle : kTriangles) {
                 obj << "f";

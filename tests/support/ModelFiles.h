@@ -16,8 +16,9 @@ struct SMeshBox
 };
 
 // An OBJ mesh with one group per box, each face two triangles facing outwards; written to path
-// (parent folders made).
-void WriteBoxMesh(const std::string& path, const std::vector<SMeshBox>& boxes);
+// (parent folders made). With a texture, every box is drawn with it through a material library
+// written beside the mesh (path with ".mtl" for ".obj").
+void WriteBoxMesh(const std::string& path, const std::vector<SMeshBox>& boxes, const std::string& texture = "");
 // A model definition (".ozm") naming mesh, with elements as the root's children; written to path.
 void WriteModelDefinition(const std::string& path, const std::string& mesh, const std::string& elements);
 

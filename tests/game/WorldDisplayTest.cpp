@@ -1,0 +1,170 @@
+// The world drawn in a real window: textured terrain, props and smoke seen by
+// the camera, blocks out of view not drawn, and a weapon's crosshair.
+
+#include "support/ModelFiles.h"
+#include "support/VideoTest.h"
+
+#include "game/ObjectProbe.h"
+#include "game/ParticleSystem.h"
+#include "game/Terrain.h"
+#include "game/TerrainBlock.h"
+#include "game/Weapon.h"
+#include "physics/PhysicsSpace.h"
+#include "render/CameraView.h"
+#include "render/Material.h"
+
+#include <algorithm>
+
+namespace {
+
+using test::ColourText;
+using test::Near;
+
+constexpr std::uint32_t kEarth = 0xc03c28; // the terrain texture
+constexpr std::uint32_t kMoss = 0x28b428;  // the prop's texture
+
+class WorldDisplayTest : public test::CVideoTest
+{
+protected:
+    void SetUp() override
+    {
+        test::CVideoTest::SetUp();
+        OpenWindow();
+        test::WriteTgaImage("data/earth.tga", 64, 64, [](int, int) { return kEarth; });
+        test::WriteTgaImage("data/moss.tga", 16, 16, [](int, int) { return kMoss; });
+        test::WriteTgaImage("data/smoke.tga", 16, 16, [](int, int) { return 0xffffffu; });
+        test::WriteTgaImage("data/flat.tga", 257, 257, [](int, int) { return 0u; });
+        test::WriteBoxMesh("data/crate.obj", {{"body", {0, 2, 0}, {2, 2, 2}}}, "moss.tga");
+        test::WriteModelDefinition("data/crate.ozm", "crate.obj",
+                                   "<box_geom name='g' subgroup='body' size_x='4' size_y='4' size_z='4'/>");
+        m_eye.AttachCamera();
+    }
+
+    // Points the camera from position along forward (up is +y).
+    void Look(const CVector3& position, const CVector3& forward)
+    {
+        CCameraView* camera = m_eye.GetCamera();
+        camera->position = position;
+        camera->forward = forward;
+        camera->up = CVector3(0, 1, 0);
+    }
+
+    // One whole engine frame at ms, as the window shows it.
+    SImage FrameAt(std::uint32_t ms)
+    {
+        SImage image;
+        CRenderer::Get().CaptureNextFrame(&image);
+        EXPECT_EQ(0, Frame(ms));
+        return image;
+    }
+
+    test::CCameraHolder m_eye;
+};
+
+// Roughly the hue of rgb: each channel within 40 of it after scaling to the brightest.
+bool LooksLike(std::uint32_t rgba, std::uint32_t rgb)
+{
+    const int r = int(rgba >> 24), g = int((rgba >> 16) & 0xff), b = int((rgba >> 8) & 0xff);
+    const int tr = int(rgb >> 16), tg = int((rgb >> 8) & 0xff), tb = int(rgb & 0xff);
+    const int top = std::max({r, g, b, 1}), ttop = std::max({tr, tg, tb});
+    return std::abs(r * ttop / top - tr) < 40 && std::abs(g * ttop / top - tg) < 40 && std::abs(b * ttop / top - tb) < 40;
+}
+
+TEST_F(WorldDisplayTest, TerrainPropAndSmokeTrailInOneFrame)
+{
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('flat.tga')"));
+    ASSERT_EQ("true", Eval("SetTerrainMaterial('earth.tga')"));
+    ASSERT_EQ("", Run("crate = CreateDooDad('crate.ozm') SetPosition(crate, 230, 0, 1280)"));
+    test::CProbeObject marker;
+    marker.position = CVector3(215, 10, 1280);
+    SetGlobal("marker", &marker);
+    ASSERT_EQ("true", Eval("CreateLinearParticleSystem(marker, 'smoke.tga', 0.05) ~= nil"));
+
+    Look({200, 10, 1280}, {1, 0, 0});
+    const SImage frame = FrameAt(1000);
+    ASSERT_EQ(kWidth, frame.width);
+    EXPECT_TRUE(Near(frame.At(160, 20), test::kSkyR, test::kSkyG, test::kSkyB)) << ColourText(frame.At(160, 20));
+    for (unsigned x : {20u, 100u, 300u})
+        EXPECT_TRUE(LooksLike(frame.At(x, 225), kEarth)) << "terrain at " << x << ": " << ColourText(frame.At(x, 225));
+    EXPECT_TRUE(LooksLike(frame.At(160, 178), kMoss)) << "prop: " << ColourText(frame.At(160, 178));
+    // A single puff has bounds of no size: the culling box must still be found.
+    const std::uint32_t puff = frame.At(160, 120);
+    EXPECT_FALSE(Near(puff, test::kSkyR, test::kSkyG, test::kSkyB, 10)) << "smoke: " << ColourText(puff);
+    EXPECT_LT(CPhysicsSpace::Get().GetDrawnCount(), 256u) << "only the blocks in view";
+}
+
+TEST_F(WorldDisplayTest, BlocksOutOfViewAreNotDrawn)
+{
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('flat.tga')"));
+    Look({1280, 100, 1280}, {1, 0, 0});
+    FrameAt(1000);
+    const std::size_t ahead = CPhysicsSpace::Get().GetDrawnCount();
+    EXPECT_GT(ahead, 0u);
+    EXPECT_LT(ahead, 128u) << "the blocks behind the camera are left out";
+
+    Look({1280, 300, 1280}, {0, 1, 0});
+    m_eye.GetCamera()->up = CVector3(1, 0, 0);
+    const SImage up = FrameAt(1100);
+    EXPECT_EQ(0u, CPhysicsSpace::Get().GetDrawnCount()) << "looking up, no block is drawn";
+    EXPECT_TRUE(Near(up.At(160, 120), test::kSkyR, test::kSkyG, test::kSkyB));
+}
+
+TEST_F(WorldDisplayTest, TheTerrainMaterialReachesEveryBlockOfTheLastMap)
+{
+    EXPECT_EQ("true", Eval("SetTerrainMaterial('earth.tga')")) << "no blocks yet: nothing to change";
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('flat.tga')"));
+    for (const CTerrainBlock* block : CTerrain::Get().GetBlocks())
+        EXPECT_EQ(nullptr, block->GetMaterial()) << "a new map starts without material";
+    ASSERT_EQ("true", Eval("SetTerrainMaterial('earth.tga')"));
+    for (const CTerrainBlock* block : CTerrain::Get().GetBlocks())
+        ASSERT_NE(nullptr, block->GetMaterial());
+    EXPECT_EQ("false", Eval("SetTerrainMaterial('missing.tga')"));
+    EXPECT_NE(std::string::npos, test::ReadFile("log.html").find("Terrain texture set to earth.tga"));
+}
+
+TEST_F(WorldDisplayTest, ACrosshairHasItsTopLeftCorner8PixelsUpAndLeftOfTheCentre)
+{
+    test::WriteTgaImage("data/cross.tga", 32, 32, [](int, int) { return 0xff00ffu; });
+    ASSERT_EQ("", Run("w = CreateRangedWeapon('crate.ozm', 'gun', 'cross.tga')"));
+    auto* weapon = dynamic_cast<CWeapon*>(Global("w"));
+    ASSERT_NE(nullptr, weapon);
+    ClearFrame();
+    weapon->DrawCrosshair();
+    const SImage frame = ReadFrame();
+    const unsigned left = kWidth / 2 - 8, top = kHeight / 2 - 8;
+    EXPECT_TRUE(Near(frame.At(left, top), 255, 0, 255)) << ColourText(frame.At(left, top));
+    EXPECT_TRUE(Near(frame.At(left + 31, top + 31), 255, 0, 255));
+    EXPECT_FALSE(Near(frame.At(left - 1, top), 255, 0, 255));
+    EXPECT_FALSE(Near(frame.At(left, top - 1), 255, 0, 255));
+    EXPECT_FALSE(Near(frame.At(left + 32, top + 32), 255, 0, 255));
+}
+
+TEST_F(WorldDisplayTest, ParticleScriptFunctionsWithRealMaterials)
+{
+    test::CProbeObject marker;
+    SetGlobal("marker", &marker);
+    ASSERT_EQ("", Run("trail = CreateLinearParticleSystem(marker, 'smoke.tga', 0.1)\n"
+                      "burst = CreateRadialParticleSystem(1, 2, 3, 'smoke.tga', 20.9)\n"
+                      "none = CreateRadialParticleSystem(1, 2, 3, 'smoke.tga', -4)\n"
+                      "cut = CreateRadialParticleSystem(1, 2, 3, 'smoke.tga', 1e12)"));
+    auto* trail = dynamic_cast<CParticleSystem*>(Global("trail"));
+    auto* burst = dynamic_cast<CParticleSystem*>(Global("burst"));
+    ASSERT_NE(nullptr, trail);
+    ASSERT_NE(nullptr, burst);
+    EXPECT_EQ(&marker, trail->GetTarget());
+    EXPECT_NE(nullptr, trail->GetMaterial());
+    EXPECT_EQ(20u, burst->GetParticles().size()) << "the count is truncated";
+    EXPECT_EQ(CVector3(1, 2, 3), burst->GetParticles().front().position);
+    EXPECT_EQ(0u, dynamic_cast<CParticleSystem*>(Global("none"))->GetParticles().size());
+    EXPECT_EQ(std::size_t(CParticleSystem::kMaxParticles),
+              dynamic_cast<CParticleSystem*>(Global("cut"))->GetParticles().size());
+    EXPECT_NE(std::string::npos, test::ReadFile("log.html").find("cut to 10000"));
+
+    for (const char* call : {"CreateLinearParticleSystem(marker, 'missing.tga', 0.1)",
+                             "CreateLinearParticleSystem(marker, 'smoke.tga', 0/0)",
+                             "CreateRadialParticleSystem(1/0, 2, 3, 'smoke.tga', 20)",
+                             "CreateRadialParticleSystem(1, 2, 3, nil, 20)"})
+        EXPECT_EQ("nil", Eval(call)) << call;
+}
+
+} // namespace
