@@ -164,6 +164,22 @@ TEST_F(PhysicsSpaceTest, BothOwnersOfOneContactReceiveItsForces)
     EXPECT_GT(lower->feedbacks.size(), upper->feedbacks.size()) << "the lower box also touches the ground";
 }
 
+TEST_F(PhysicsSpaceTest, ARestartedWorldMovesExactlyAsBefore)
+{
+    // A leaning stack: the solver's order of constraints shows in where the boxes end up.
+    const auto run = [this] {
+        Make(Shape::BOX, {300, 0, 300}, false, 10.0f);
+        CProbeObject* lower = Make(Shape::BOX, {300.3f, 5.99f, 300}, true, 2.0f);
+        CProbeObject* upper = Make(Shape::BOX, {301.1f, 7.98f, 300.4f}, true, 2.0f);
+        StepFrames(300);
+        return std::vector<CVector3>{lower->GetPosition(), upper->GetPosition()};
+    };
+    const std::vector<CVector3> first = run();
+    TearDown();
+    SetUp();
+    EXPECT_EQ(first, run()) << "whatever ran before in the process";
+}
+
 TEST_F(PhysicsSpaceTest, TheNearestRayHitSkipsTheIgnoredAndTheUnhittable)
 {
     CProbeObject* near = Make(Shape::BOX, {410, 0, 400}, false, 2.0f);
@@ -179,6 +195,16 @@ TEST_F(PhysicsSpaceTest, TheNearestRayHitSkipsTheIgnoredAndTheUnhittable)
     EXPECT_NEAR(409.0f, hit.x, 1e-3);
     EXPECT_EQ(far, CPhysicsSpace::Get().CastRay(ray, &hit, near));
     EXPECT_NEAR(429.0f, hit.x, 1e-3);
+
+    // A geometry nobody owns counts as owned by "nobody", the object a null ignore names.
+    dGeomID stray = CreateBoxGeom(2, 2, 2, nullptr);
+    dGeomSetPosition(stray, 405, 0, 400);
+    CPhysicsSpace::Get().AddGeom(stray);
+    EXPECT_EQ(near, CPhysicsSpace::Get().CastRay(ray, &hit, nullptr)) << "passed through";
+    EXPECT_EQ(nullptr, CPhysicsSpace::Get().CastRay(ray, &hit, far)) << "the nearest hit, owned by no one";
+    EXPECT_NEAR(404.0f, hit.x, 1e-3);
+    CPhysicsSpace::Get().RemoveGeom(stray);
+    DestroyGeom(stray);
 
     dGeomRaySet(ray, 400, 0, 400, -1, 0, 0);
     hit = CVector3(7, 7, 7);
