@@ -4,9 +4,13 @@
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "game/DooDad.h"
+#include "game/NPC.h"
 #include "game/ObjectFunctions.h"
 #include "game/ParticleSystem.h"
+#include "game/PlayerCharacter.h"
+#include "game/PlayerController.h"
 #include "game/Projectile.h"
+#include "game/Robot.h"
 #include "game/Terrain.h"
 #include "game/Weapon.h"
 #include "model/ModelManager.h"
@@ -25,6 +29,14 @@
 #include <sstream>
 
 namespace velmar {
+
+namespace {
+
+// SDL 1.2 key codes.
+constexpr int kKeyUp = 273;
+constexpr int kKeySpace = 32;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,7 +62,7 @@ int StartEngine(const char* appPath)
     return 0;
 }
 
-// Each subsystem adds its start-up step here, at its place in the order.
+// The start-up steps, in order.
 int InitEngine(const char* appPath)
 {
     CLog::Get().Open();
@@ -68,10 +80,15 @@ int InitEngine(const char* appPath)
     CMaterialManager::Get().Init();
     CModelManager::Get().Init();
     RegisterScriptableEntityFunctions();
-    // NPC functions; CreatePlayerCharacter
-    RegisterObjectFunctions();
-    // SetPlayerObject
     CScriptSystem& script = CScriptSystem::Get();
+    script.RegisterFunction("CreateNPC", ScriptCreateNPC);
+    script.RegisterFunction("SetNPCCurrentWeapon", ScriptSetNPCCurrentWeapon);
+    script.RegisterFunction("GetNPCJoint", ScriptGetNPCJoint);
+    script.RegisterFunction("FireWeapon", ScriptFireWeapon);
+    script.RegisterFunction("SetNPCWeaponForward", ScriptSetNPCWeaponForward);
+    script.RegisterFunction("CreatePlayerCharacter", ScriptCreatePlayerCharacter);
+    RegisterObjectFunctions();
+    script.RegisterFunction("SetPlayerObject", ScriptSetPlayerObject);
     script.RegisterFunction("CreateDooDad", ScriptCreateDooDad);
     script.RegisterFunction("GetWeaponForward", ScriptGetWeaponForward);
     script.RegisterFunction("CreateRangedWeapon", ScriptCreateRangedWeapon);
@@ -79,12 +96,13 @@ int InitEngine(const char* appPath)
     script.RegisterFunction("CreateMeleeWeapon", ScriptCreateMeleeWeapon);
     script.RegisterFunction("CreateLinearParticleSystem", ScriptCreateLinearParticleSystem);
     script.RegisterFunction("CreateRadialParticleSystem", ScriptCreateRadialParticleSystem);
-    // CreateRobot and GetClosestRobot
+    script.RegisterFunction("CreateRobot", ScriptCreateRobot);
+    script.RegisterFunction("GetClosestRobot", ScriptGetClosestRobot);
     CGUI::Get().CreateLabel("FPS: ", "txtFPS", 0.0f, 20.0f);
     return 0;
 }
 
-// Each subsystem adds its frame step here, at its place in the order.
+// The steps of one frame, in order.
 int RunFrame()
 {
     CMaterialManager::Get().LoadMaterial("defaultfont.ozf");
@@ -93,12 +111,20 @@ int RunFrame()
         return -1;
 
     int dx = 0, dy = 0;
-    CInput::Get().GetRelativeMouseState(&dx, &dy);
-    // player controller: Pitch(dy / 120), Yaw(-dx / 100); up arrow (273) moves forward, else
-    // stops; space (32) or the left button fires
+    CInput& input = CInput::Get();
+    input.GetRelativeMouseState(&dx, &dy);
+    CPlayerController& player = CPlayerController::Get();
+    player.Pitch(float(dy) / 120.0f);
+    player.Yaw(-float(dx) / 100.0f);
+    if (input.IsKeyDown(kKeyUp))
+        player.MoveForward();
+    else
+        player.StopMoving();
+    if (input.IsKeyDown(kKeySpace) || input.IsLeftButtonDown())
+        player.Fire();
     CPhysicsSpace::Get().DeleteDeadObjects();
     CPhysicsWorld::Get().Step();
-    // camera update from the player object
+    player.Update();
     CEnvironment::Get().UpdateLights();
 
     std::ostringstream fps;
@@ -118,7 +144,7 @@ int RunFrame()
     return 0;
 }
 
-// Each subsystem adds its shut-down step here, at its place in the order.
+// The shut-down steps, in order.
 int ShutdownEngine()
 {
     CTerrain::Get().Shutdown();

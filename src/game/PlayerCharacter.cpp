@@ -1,0 +1,66 @@
+#include "game/PlayerCharacter.h"
+
+#include "game/Weapon.h"
+#include "model/ModelManager.h"
+#include "model/Model_MD3.h"
+#include "physics/PhysicsSpace.h"
+#include "script/ScriptSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+CPlayerCharacter::CPlayerCharacter(CModel_MD3* model) : CNPC(model) {}
+
+void CPlayerCharacter::Draw()
+{
+    if (CWeapon* weapon = GetWeapon())
+        weapon->DrawCrosshair();
+}
+
+void CPlayerCharacter::ApplyDamage(float amount)
+{
+    if (!std::isfinite(amount))
+        return;
+    const float hurt = std::fabs(amount);
+    std::cout << "m_health = " << m_health << " amount = " << hurt << std::endl;
+    const double left = std::trunc(double(m_health) - double(hurt));
+    m_health = int(std::max(left, double(std::numeric_limits<int>::min())));
+    if (m_health > 0)
+        return;
+    SetState(NPC_DYING);
+    OnDeath();
+}
+
+void CPlayerCharacter::OnDeath()
+{
+    m_health = m_maxHealth;
+    std::cout << "maxhealth = " << m_maxHealth << std::endl;
+    std::cout << "DEATH! health = " << m_health << std::endl;
+}
+
+int ScriptCreatePlayerCharacter(lua_State* L)
+{
+    using S = CScriptSystem;
+    S::CheckArgCount(L, 1);
+    const char* name = S::GetString(L, -1);
+    auto* model = name ? dynamic_cast<CModel_MD3*>(CModelManager::Get().FindResource(name)) : nullptr;
+    CPlayerCharacter* player = nullptr;
+    if (model != nullptr) {
+        try {
+            player = new CPlayerCharacter(model);
+        } catch (const std::runtime_error& error) {
+            std::cout << error.what() << std::endl;
+        }
+    }
+    if (player == nullptr) {
+        S::PushNil(L);
+        return 1;
+    }
+    CPhysicsSpace::Get().AddObject(player);
+    CPhysicsSpace::Get().AddStepper(player);
+    S::PushHandle(L, player);
+    return 1;
+}

@@ -1,0 +1,198 @@
+// Robots. A robot that cannot be made while another one thinks (no "robot.ozm", or one without
+// bodies; likewise a bomb without "rocket.ozm") is left out; the reason is printed at most once
+// a frame, and the frame goes on.
+
+#include "game/Robot.h"
+
+#include "core/Timer.h"
+#include "game/Bomb.h"
+#include "game/RadialParticleSystem.h"
+#include "game/TerrainBlock.h"
+#include "math/Random.h"
+#include "physics/Blast.h"
+#include "physics/Body.h"
+#include "physics/Geometry.h"
+#include "physics/PhysicsSpace.h"
+#include "script/ScriptSystem.h"
+
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kExplosionPuffs = 40;
+constexpr float kExplosionStrength = 5000.0f;
+constexpr std::uint32_t kBombInterval = 4000;
+constexpr float kSearchRadius = 50.0f;
+
+// Prints why something could not be made, once per frame at most.
+void ReportFailure(const std::exception& error)
+{
+    static std::uint32_t lastFrame = 0;
+    static bool reported = false;
+    const std::uint32_t frame = CTimer::Get().GetTicks();
+    if (reported && frame == lastFrame)
+        return;
+    reported = true;
+    lastFrame = frame;
+    std::cout << error.what() << std::endl;
+}
+
+void Register(CObject* object)
+{
+    CPhysicsSpace& space = CPhysicsSpace::Get();
+    space.AddObject(object);
+    space.AddThinker(object);
+    space.AddStepper(object);
+}
+
+} // namespace
+
+CRobot::CRobot() : CNPC(std::string("robot.ozm"))
+{
+    m_wantsCollisionEvents = true;
+    ++s_count;
+}
+
+CRobot::~CRobot()
+{
+    --s_count;
+}
+
+void CRobot::OnCollide(CObject* other)
+{
+    if (dynamic_cast<CTerrainBlock*>(other) != nullptr)
+        m_touchedTerrain = true;
+}
+
+void CRobot::Think()
+{
+    if (m_touchedTerrain) {
+        MakeSmokeBurst(GetPosition(), kExplosionPuffs);
+        ApplyBlast(GetPosition(), 5.0f, kExplosionStrength);
+        std::cout << "boom!" << std::endl;
+        Kill();
+        return;
+    }
+
+    const std::uint32_t now = CTimer::Get().GetTicks();
+    if (std::uint64_t(m_nextFireTime) + kBombInterval < now) {
+        m_nextFireTime = now + std::uint32_t(RandomValue() % 500);
+        try {
+            auto* bomb = new CBomb;
+            bomb->SetPosition(GetPosition() + CVector3(0.0f, -2.0f, 0.0f));
+            bomb->SetLinearVelocity(GetLinearVelocity());
+            Register(bomb);
+        } catch (const std::runtime_error& error) {
+            ReportFailure(error);
+        }
+    }
+
+    if (m_health < 0) {
+        MakeSmokeBurst(GetPosition(), kExplosionPuffs);
+        Kill();
+    }
+
+    if (s_count < kMinimumPopulation) {
+        for (int i = 0; i < kSpawnCount; ++i) {
+            CRobot* robot = nullptr;
+            try {
+                robot = new CRobot;
+            } catch (const std::runtime_error& error) {
+                ReportFailure(error);
+                break;
+            }
+            Register(robot);
+            const float r1 = float(RandomValue());
+            const float r2 = float(RandomValue());
+            robot->SetPosition(CVector3(r2 / float(kRandomMax) * 300.0f + 600.0f, 100.0f,
+                                        r1 / float(kRandomMax) * 300.0f + 600.0f));
+        }
+    }
+}
+
+void CRobot::PhysicsStep()
+{
+    const CVector3 position = GetPosition();
+    const CVector3 velocity = GetLinearVelocity();
+
+    CObject* below = nullptr;
+    CVector3 ground;
+    if (dGeomID ray = CreateRayGeom(position, CVector3(0.0f, -1.0f, 0.0f))) {
+        below = CPhysicsSpace::Get().CastRay(ray, &ground, this);
+        DestroyGeom(ray);
+    }
+    const CVector3 up = GetUp();
+    const float thrust = 9000.0f - (velocity.y >= 0.0f ? velocity.y * 300.0f : 0.0f);
+    if (below != nullptr && position.y - ground.y < 13.0f)
+        ApplyForce(up * thrust);
+    if (velocity.y < -5.0f)
+        ApplyForce(up * 6000.0f);
+
+    if (position.x < 700.0f)
+        m_patrolPositiveX = true;
+    else if (position.x > 775.0f)
+        m_patrolPositiveX = false;
+    if (position.z < 700.0f)
+        m_patrolPositiveZ = true;
+    else if (position.z > 750.0f)
+        m_patrolPositiveZ = false;
+
+    CVector3 push;
+    if (m_patrolPositiveX && velocity.x < 2.0f)
+        push.x = 500.0f;
+    else if (!m_patrolPositiveX && velocity.x > -2.0f)
+        push.x = -500.0f;
+    if (m_patrolPositiveZ && velocity.z < 2.0f)
+        push.z = 500.0f;
+    else if (!m_patrolPositiveZ && velocity.z > -2.0f)
+        push.z = -500.0f;
+    ApplyForce(push);
+}
+
+int ScriptCreateRobot(lua_State* L)
+{
+    using S = CScriptSystem;
+    S::CheckArgCount(L, 0);
+    CRobot* robot = nullptr;
+    try {
+        robot = new CRobot;
+    } catch (const std::runtime_error& error) {
+        std::cout << error.what() << std::endl;
+        S::PushNil(L);
+        return 1;
+    }
+    Register(robot);
+    S::PushHandle(L, robot);
+    return 1;
+}
+
+int ScriptGetClosestRobot(lua_State* L)
+{
+    using S = CScriptSystem;
+    S::CheckArgCount(L, 3);
+    const CVector3 centre(S::GetNumber(L, -3), S::GetNumber(L, -2), S::GetNumber(L, -1));
+    CRobot* closest = nullptr;
+    dGeomID sphere = centre.IsFinite() ? CreateSphereGeom(kSearchRadius, nullptr) : nullptr;
+    if (sphere != nullptr) {
+        dGeomSetPosition(sphere, centre.x, centre.y, centre.z);
+        std::vector<CObject*> touching;
+        CPhysicsSpace::Get().CollectTouching(sphere, &touching, true);
+        DestroyGeom(sphere);
+        float best = kSearchRadius * kSearchRadius;
+        for (CObject* object : touching) {
+            auto* robot = dynamic_cast<CRobot*>(object);
+            if (robot == nullptr)
+                continue;
+            const float d2 = robot->GetPosition().DistanceSquared(centre);
+            if (d2 < best) {
+                best = d2;
+                closest = robot;
+            }
+        }
+    }
+    S::PushHandle(L, closest);
+    return 1;
+}
