@@ -561,10 +561,10 @@ int ScriptSetNPCCurrentWeapon(lua_State* L)
 {
     S::CheckArgCount(L, 2);
     CNPC* character = S::GetTargetAs<CNPC>(L, -2);
-    CScriptableEntityTarget* target = S::GetTarget(L, -1);
-    auto* weapon = dynamic_cast<CWeapon*>(target);
-    // Anything but a weapon or nothing is refused; a weapon that is gone reads as nothing.
-    const bool usable = character != nullptr && (target == nullptr || weapon != nullptr);
+    auto* weapon = S::GetTargetAs<CWeapon>(L, -1);
+    // A handle of another kind is refused; nil, and a weapon that is gone, mean no weapon.
+    const EHandleKind kind = CHandleRegistry::Get().GetKind(S::GetHandleRef(L, -1));
+    const bool usable = character != nullptr && (weapon != nullptr || kind == EHandleKind::None);
     if (usable)
         character->SetWeapon(weapon);
     S::PushBoolean(L, usable);
