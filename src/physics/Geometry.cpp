@@ -119,7 +119,7 @@ void SetGeomInfo(dGeomID geom, CGeomInfo* info)
 
 CGeomInfo* GetGeomInfo(dGeomID geom)
 {
-    return static_cast<CGeomInfo*>(dGeomGetData(geom));
+    return geom ? static_cast<CGeomInfo*>(dGeomGetData(geom)) : nullptr;
 }
 
 CVector3 GetGeomPosition(dGeomID geom)

@@ -33,7 +33,7 @@ void SetRayLength(dGeomID ray, float length);
 // Destroys geom (and a triangle mesh's data); does nothing for null.
 void DestroyGeom(dGeomID geom);
 void SetGeomInfo(dGeomID geom, CGeomInfo* info);
-// The geometry's info, or null; owned by the geometry's object.
+// The geometry's info, or null (also for a null geometry); owned by the geometry's object.
 CGeomInfo* GetGeomInfo(dGeomID geom);
 CVector3 GetGeomPosition(dGeomID geom);
 CQuaternion GetGeomRotation(dGeomID geom);

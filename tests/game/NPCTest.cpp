@@ -345,15 +345,15 @@ TEST_F(NPCTest, BrokenJointValuesAreLeftUnsetInsteadOfStoppingTheEngine)
 {
     // Axes of zero length, parallel hinge-2 axes and NaN numbers: ODE would abort the process.
     test::WriteModelDefinition(
-        "data/broken.ozm", "parts.obj",
+        "data/twisted.ozm", "parts.obj",
         "<box_body name='a' mass='1' x='1' y='1' z='1'/><box_body name='b' mass='1' x='1' y='1' z='1'/>"
         "<hinge name='h' body1='a' body2='b'><axis num='0' x='0' y='0' z='0'/><anchor x='nan' y='0' z='0'/>"
         "<stop axis='0' histop='nan' lostop='nan'/></hinge>"
         "<hinge2 name='h2' body1='a' body2='b'><axis num='0' x='1' y='0' z='0'/><axis num='1' x='2' y='0' z='0'/></hinge2>"
         "<hinge2 name='h2b' body1='a' body2='b'><axis num='0' x='0' y='1' z='0'/></hinge2>"
         "<amotor name='m' body1='a' body2='b'><axis num='0' x='0' y='0' z='0'/></amotor>");
-    ASSERT_EQ("", Run("LoadModel('broken.ozm')"));
-    CNPC* npc = Make("b", "broken.ozm");
+    ASSERT_EQ("", Run("LoadModel('twisted.ozm')"));
+    CNPC* npc = Make("b", "twisted.ozm");
     ASSERT_NE(nullptr, npc);
     EXPECT_EQ(0, dJointGetAMotorNumAxes(npc->FindJoint("m")));
     for (std::uint32_t t = 1000; t <= 1500; t += 100)
