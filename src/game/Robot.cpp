@@ -1,9 +1,10 @@
 // Robots. A robot that cannot be made while another one thinks (no "robot.ozm", or one without
-// bodies; likewise a bomb without "rocket.ozm") is left out; the reason is printed at most once
-// a frame, and the frame goes on.
+// bodies; likewise a bomb without "rocket.ozm") is left out, with a warning in the log; after a
+// failure nothing more is tried until the next frame, which goes on as usual.
 
 #include "game/Robot.h"
 
+#include "core/Log.h"
 #include "core/Timer.h"
 #include "game/Bomb.h"
 #include "game/RadialParticleSystem.h"
@@ -22,22 +23,26 @@
 
 namespace {
 
+bool s_failed = false;
+std::uint32_t s_failedFrame = 0;
+
 constexpr int kExplosionPuffs = 40;
 constexpr float kExplosionStrength = 5000.0f;
 constexpr std::uint32_t kBombInterval = 4000;
 constexpr float kSearchRadius = 50.0f;
 
-// Prints why something could not be made, once per frame at most.
+// Whether making a bomb or a robot has already failed this frame: then nothing more is tried
+// until the next one, so the reason reaches the log once per frame at most.
+bool FailedThisFrame()
+{
+    return s_failedFrame == CTimer::Get().GetTicks() && s_failed;
+}
+
 void ReportFailure(const std::exception& error)
 {
-    static std::uint32_t lastFrame = 0;
-    static bool reported = false;
-    const std::uint32_t frame = CTimer::Get().GetTicks();
-    if (reported && frame == lastFrame)
-        return;
-    reported = true;
-    lastFrame = frame;
-    std::cout << error.what() << std::endl;
+    s_failed = true;
+    s_failedFrame = CTimer::Get().GetTicks();
+    CLog::Get().Warning(std::string("A robot could not make something: ") + error.what());
 }
 
 void Register(CObject* object)
@@ -78,7 +83,7 @@ void CRobot::Think()
     }
 
     const std::uint32_t now = CTimer::Get().GetTicks();
-    if (std::uint64_t(m_nextFireTime) + kBombInterval < now) {
+    if (std::uint64_t(m_nextFireTime) + kBombInterval < now && !FailedThisFrame()) {
         m_nextFireTime = now + std::uint32_t(RandomValue() % 500);
         try {
             auto* bomb = new CBomb;
@@ -95,7 +100,7 @@ void CRobot::Think()
         Kill();
     }
 
-    if (s_count < kMinimumPopulation) {
+    if (s_count < kMinimumPopulation && !FailedThisFrame()) {
         for (int i = 0; i < kSpawnCount; ++i) {
             CRobot* robot = nullptr;
             try {

@@ -61,6 +61,26 @@ TEST_F(CharacterDisplayTest, ADyingCharacterReachesTheDeadPoseAtTheEndOfItsDeath
     EXPECT_EQ(NPC_DEAD, npc->GetState());
 }
 
+TEST_F(CharacterDisplayTest, AShortAnimationFileGivesStillsForTheMissingAnimations)
+{
+    std::vector<md3::SAnimation> some = md3::StandardAnimations(4, 10);
+    some.resize(10);
+    test::WritePlayerCharacter("stub", some, 4);
+    ASSERT_EQ("", Run("LoadModel('stub.oz3') n = CreateNPC('stub.oz3')"));
+    auto* npc = dynamic_cast<CNPC*>(Global("n"));
+    ASSERT_NE(nullptr, npc);
+    for (void (CNPC::*command)() : {&CNPC::MoveForward, &CNPC::MoveBackward, &CNPC::StopMoving}) {
+        (npc->*command)();
+        for (int step = 0; step < 5; ++step)
+            DrawAfter(npc, 100);
+        EXPECT_EQ(0u, npc->GetLowerFrame()) << "a missing legs animation is a still of frame 0";
+    }
+    npc->ApplyDamage(100);
+    for (int step = 0; step < 10; ++step)
+        DrawAfter(npc, 100);
+    EXPECT_EQ(NPC_DEAD, npc->GetState()) << "the death is there";
+}
+
 TEST_F(CharacterDisplayTest, APlayerCharacterDrawsOnlyItsWeaponsCrosshair)
 {
     ASSERT_EQ("", Run("p = CreatePlayerCharacter('soldier.oz3')"));

@@ -160,7 +160,10 @@ TEST_F(RobotTest, ABombThatCannotBeMadeIsReportedOncePerFrame)
         MakeRobot({700.0f + 40 * i, 300, 700});
     for (std::uint32_t t : {4001u, 8600u}) {
         const auto console = Console([&] { EXPECT_EQ(0, Frame(t)); });
-        EXPECT_EQ(1, std::count(console.begin(), console.end(), "Unable to create model!")) << t;
+        EXPECT_EQ(1, std::count(console.begin(), console.end(),
+                                "WARNING: A robot could not make something: Unable to create model!"))
+            << t;
+        EXPECT_EQ(1, std::count(console.begin(), console.end(), "ERROR: Unable to load model!")) << "tried once";
     }
     EXPECT_TRUE(InWorld<CBomb>().empty());
     EXPECT_EQ(4, CRobot::GetCount());
