@@ -441,14 +441,23 @@ void CNPC::ApplyForce(const CVector3& force)
 
 void CNPC::ApplyDamage(float amount)
 {
-    if (!std::isfinite(amount))
-        return;
-    const double left = std::trunc(double(m_health) - double(amount));
+    if (std::isfinite(amount))
+        LoseHealth(amount);
+}
+
+void CNPC::LoseHealth(double amount)
+{
+    const double left = std::trunc(double(m_health) - amount);
     m_health = int(std::clamp(left, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
     if (m_health > 0)
         return;
     SetState(NPC_DYING);
     OnDeath();
+}
+
+void PrintCharacterFailure(const std::runtime_error& error)
+{
+    std::cout << error.what() << std::endl;
 }
 
 void CNPC::Think()
@@ -537,14 +546,7 @@ int ScriptCreateNPC(lua_State* L)
     S::CheckArgCount(L, 1);
     const char* name = S::GetString(L, -1);
     auto* model = name ? dynamic_cast<CModel*>(CModelManager::Get().FindResource(name)) : nullptr;
-    CNPC* character = nullptr;
-    if (model != nullptr) {
-        try {
-            character = new CNPC(model);
-        } catch (const std::runtime_error& error) {
-            std::cout << error.what() << std::endl;
-        }
-    }
+    CNPC* character = model ? MakeCharacter<CNPC>(model) : nullptr;
     if (character == nullptr) {
         S::PushNil(L);
         return 1;

@@ -5,7 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CModel;
@@ -107,6 +109,8 @@ protected:
     // Picks the torso and legs animations for the state (MD3 characters only).
     void ChooseAnimations();
     void SetState(int state);
+    // Takes amount off the health, truncated to whole points; at 0 or below the character starts dying.
+    void LoseHealth(double amount);
     void BuildRig();
     void BuildFromTemplates();
     CGeomInfo* NewInfo(const CGeomInfo& from);
@@ -143,6 +147,21 @@ protected:
     std::vector<SGeomPart> m_geomParts;
     std::vector<std::unique_ptr<CGeomInfo>> m_infos;
 };
+
+// Prints on the console why a character could not be made.
+void PrintCharacterFailure(const std::runtime_error& error);
+
+// A new T made from arguments, or null after printing on the console why it could not be made.
+template <class T, class... Arguments>
+T* MakeCharacter(Arguments&&... arguments)
+{
+    try {
+        return new T(std::forward<Arguments>(arguments)...);
+    } catch (const std::runtime_error& error) {
+        PrintCharacterFailure(error);
+        return nullptr;
+    }
+}
 
 // Script functions: CreateNPC(model), SetNPCCurrentWeapon(character, weapon), GetNPCJoint(character,
 // name), FireWeapon(character), SetNPCWeaponForward(character, x, y, z).

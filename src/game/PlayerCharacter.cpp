@@ -6,11 +6,8 @@
 #include "physics/PhysicsSpace.h"
 #include "script/ScriptSystem.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <limits>
-#include <stdexcept>
 
 CPlayerCharacter::CPlayerCharacter(CModel_MD3* model) : CNPC(model) {}
 
@@ -26,12 +23,7 @@ void CPlayerCharacter::ApplyDamage(float amount)
         return;
     const float hurt = std::fabs(amount);
     std::cout << "m_health = " << m_health << " amount = " << hurt << std::endl;
-    const double left = std::trunc(double(m_health) - double(hurt));
-    m_health = int(std::max(left, double(std::numeric_limits<int>::min())));
-    if (m_health > 0)
-        return;
-    SetState(NPC_DYING);
-    OnDeath();
+    LoseHealth(hurt);
 }
 
 void CPlayerCharacter::OnDeath()
@@ -47,14 +39,7 @@ int ScriptCreatePlayerCharacter(lua_State* L)
     S::CheckArgCount(L, 1);
     const char* name = S::GetString(L, -1);
     auto* model = name ? dynamic_cast<CModel_MD3*>(CModelManager::Get().FindResource(name)) : nullptr;
-    CPlayerCharacter* player = nullptr;
-    if (model != nullptr) {
-        try {
-            player = new CPlayerCharacter(model);
-        } catch (const std::runtime_error& error) {
-            std::cout << error.what() << std::endl;
-        }
-    }
+    CPlayerCharacter* player = model ? MakeCharacter<CPlayerCharacter>(model) : nullptr;
     if (player == nullptr) {
         S::PushNil(L);
         return 1;

@@ -161,11 +161,8 @@ int ScriptCreateRobot(lua_State* L)
 {
     using S = CScriptSystem;
     S::CheckArgCount(L, 0);
-    CRobot* robot = nullptr;
-    try {
-        robot = new CRobot;
-    } catch (const std::runtime_error& error) {
-        std::cout << error.what() << std::endl;
+    CRobot* robot = MakeCharacter<CRobot>();
+    if (robot == nullptr) {
         S::PushNil(L);
         return 1;
     }
