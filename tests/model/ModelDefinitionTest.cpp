@@ -223,6 +223,23 @@ TEST_F(ModelDefinitionTest, DeeplyNestedFilesAreRefusedBeforeParsing)
     const auto console = Define(deep);
     EXPECT_TRUE(Has(console, "thing.ozm: elements nested deeper than 256; refused"));
 
+    // Markup that once hid the rest of the file from the count: a quote where TinyXML reads none.
+    std::string nested;
+    for (int i = 0; i < 60000; ++i)
+        nested += "<a>";
+    const char* const hiding[] = {
+        "<!DOCTYPE m \"",         "<?pi '",           "<?xml version=\"1.0\" odd=\"", "<![CDATA[ \" ]]>",
+        "<m v='\"'><!-- ' -->", "<?xml version='1.0' ?><!x '>",
+    };
+    for (const char* start : hiding) {
+        SCOPED_TRACE(start);
+        EXPECT_TRUE(Has(Define(start + nested), "thing.ozm: elements nested deeper than 256; refused"));
+    }
+    std::string foreign; // TinyXML takes names that start with any byte from 127 up
+    for (int i = 0; i < 60000; ++i)
+        foreign += "<\xc3\xa9>";
+    EXPECT_TRUE(Has(Define(foreign), "thing.ozm: elements nested deeper than 256; refused"));
+
     // Depth is counted by tags only: attributes holding ">", comments and empty elements do not nest.
     std::string fine = "<m file=\"mesh.obj\"><!-- <<<< -->";
     for (int i = 0; i < 300; ++i)
