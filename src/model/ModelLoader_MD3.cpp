@@ -289,8 +289,11 @@ int CModelLoader_MD3::ReadFrames(SFile& file)
 int CModelLoader_MD3::ReadTags(SFile& file)
 {
     file.tagRecords = std::int64_t{file.frameCount} * file.tagCount;
-    if (!Fits(file.tagsOffset, file.tagRecords, kTagSize, file.Length()))
-        return file.Refuse(std::to_string(file.tagRecords) + " tags at offset " + std::to_string(file.tagsOffset) +
+    // The tag count also sizes what characters hang at the tags: even a file without frames must
+    // hold one frame's worth of tag records for it.
+    const std::int64_t backing = std::max<std::int64_t>(file.frameCount, 1) * file.tagCount;
+    if (!Fits(file.tagsOffset, backing, kTagSize, file.Length()))
+        return file.Refuse(std::to_string(backing) + " tags at offset " + std::to_string(file.tagsOffset) +
                            " lie outside the file (" + std::to_string(file.Length()) + " bytes)");
     return 0;
 }
@@ -298,6 +301,10 @@ int CModelLoader_MD3::ReadTags(SFile& file)
 int CModelLoader_MD3::ReadSurfaces(SFile& file)
 {
     std::int64_t start = file.surfacesOffset;
+    // Every surface's arrays are checked to lie inside the file, but surfaces could all point
+    // at the same bytes and so ask for far more than the file holds: together their records
+    // may not take more room than the file has.
+    std::int64_t claimed = 0;
     for (int i = 0; i < file.surfaceCount; ++i) {
         std::int64_t size = 0;
         const int result = ReadSurface(file, i, start, size);
@@ -305,6 +312,14 @@ int CModelLoader_MD3::ReadSurfaces(SFile& file)
             return -1;
         if (result > 0)
             break;
+        const SRawSurface& raw = file.surfaces.back();
+        claimed += kSurfaceHeaderSize + std::int64_t(raw.shaders.size()) * kShaderSize +
+                   std::int64_t{raw.triangleCount} * kTriangleSize + std::int64_t{raw.vertexCount} * kTexCoordSize +
+                   std::int64_t{raw.vertexCount} * raw.frameCount * kVertexSize;
+        if (claimed > file.Length())
+            return file.Refuse("surfaces 0 to " + std::to_string(i) + " take " + std::to_string(claimed) +
+                               " bytes of records, more than the file's " + std::to_string(file.Length()) +
+                               ": they overlap");
         // ReadSurface accepted size only when it is at least a header long, so each step moves
         // forward and the next start is checked against the file again: the loop ends within it.
         start += size;

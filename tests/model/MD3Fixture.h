@@ -36,6 +36,14 @@ protected:
         return loader;
     }
 
+    // Writes bytes to name and loads them.
+    std::unique_ptr<CModelLoader_MD3> WriteAndLoadBytes(const std::string& name, const std::string& bytes,
+                                                        std::vector<std::string>* console = nullptr)
+    {
+        WriteFile(name, bytes);
+        return Load(name, console);
+    }
+
     // Writes model to name and loads it.
     std::unique_ptr<CModelLoader_MD3> WriteAndLoad(const std::string& name, const md3::SModel& model,
                                                    std::vector<std::string>* console = nullptr)
@@ -94,6 +102,15 @@ inline std::string AnimationText(const std::vector<md3::SAnimation>& animations)
     md3::SAnimationConfig config;
     config.animations = animations;
     return md3::WriteAnimationConfig(config);
+}
+
+// The little-endian int32 at offset at of bytes.
+inline std::int32_t ReadInt32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int k = 3; k >= 0; --k)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + k]);
+    return static_cast<std::int32_t>(value);
 }
 
 inline bool HasLine(const std::vector<std::string>& lines, const std::string& line)

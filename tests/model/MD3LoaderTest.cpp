@@ -509,6 +509,12 @@ TEST_F(MD3MalformedTest, DamagedFilesAreRefusedWithTheirReasonOrKeptWithAWarning
         // Counts no file of this size can hold.
         {"huge frame count", Header(h::kFrameCount, INT_MAX), "2147483647 frames at offset"},
         {"huge tag count", Header(h::kTagCount, INT_MAX), "4294967294 tags at offset"},
+        {"tags without frames",
+         [](std::string& bytes, L) {
+             md3::PatchInt32(bytes, h::kFrameCount, 0);
+             md3::PatchInt32(bytes, h::kTagCount, 100000000);
+         },
+         "100000000 tags at offset"},
         {"huge surface count", Header(h::kSurfaceCount, INT_MAX), "surface 2 at offset"},
         {"huge surface frame count", Surface(0, s::kFrameCount, INT_MAX), "surface 0 vertices lie outside"},
         {"a billion vertices", Surface(1, s::kVertexCount, 1000000000), "surface 1 texture coordinates lie outside"},
@@ -587,6 +593,36 @@ TEST_F(MD3MalformedTest, DamagedFilesAreRefusedWithTheirReasonOrKeptWithAWarning
     // A refused file makes the constructor throw, as the model manager expects.
     test::WriteFile("bad.md3", good.substr(0, 200));
     EXPECT_EQ(nullptr, Load("bad.md3"));
+}
+
+TEST_F(MD3MalformedTest, SurfacesSharingOneArrayCannotAskForMoreThanTheFileHolds)
+{
+    // One real surface of 50 vertices over 8 frames, then 20 surface headers that all point back
+    // at its arrays: each lies inside the file, together they would be 21 times its data.
+    md3::SModel model;
+    model.surfaces.push_back(test::NumberedSurface("real", 50, 8));
+    md3::SLayout layout;
+    std::string bytes = md3::WriteModel(model, &layout);
+    const std::size_t first = layout.surfaceParts[0].start;
+    const std::string header = bytes.substr(first, md3::surface::kSize);
+    for (int copy = 0; copy < 20; ++copy) {
+        const std::size_t start = bytes.size();
+        bytes += header;
+        for (std::size_t field : {md3::surface::kTrianglesOffset, md3::surface::kShadersOffset,
+                                  md3::surface::kTexCoordsOffset, md3::surface::kVerticesOffset}) {
+            const std::int32_t relative = test::ReadInt32(header, field);
+            md3::PatchInt32(bytes, start + field, static_cast<std::int32_t>(relative + first - start));
+        }
+        md3::PatchInt32(bytes, start + md3::surface::kEndOffset, static_cast<std::int32_t>(md3::surface::kSize));
+    }
+    md3::PatchInt32(bytes, md3::header::kSurfaceCount, 21);
+    std::vector<std::string> console;
+    EXPECT_EQ(nullptr, WriteAndLoadBytes("shared.md3", bytes, &console));
+    EXPECT_TRUE(HasLineStartingWith(console, "shared.md3: surfaces 0 to ")) << Joined(console);
+
+    // Two surfaces with their own arrays are of course fine.
+    model.surfaces.push_back(test::NumberedSurface("second", 50, 8));
+    EXPECT_NE(nullptr, WriteAndLoad("two.md3", model));
 }
 
 TEST_F(MD3MalformedTest, RandomlyDamagedFilesAreRefusedWithAReasonOrHoldOnlyUsableArrays)
