@@ -61,6 +61,7 @@ enum EProblem
     PROBLEM_NO_NORMAL,
     PROBLEM_TEXTURE_WITHOUT_MATERIAL,
     PROBLEM_TEXTURE_WITHOUT_NAME,
+    PROBLEM_REPEATED_LIBRARY,
     PROBLEM_COUNT
 };
 
@@ -78,6 +79,7 @@ constexpr std::array<const char*, PROBLEM_COUNT> kProblemText = {
     "a corner without a normal index got a zero normal",
     "\"map_Kd\" before any \"newmtl\" was skipped",
     "\"map_Kd\" without a texture name was skipped",
+    "\"mtllib\" naming a library already read was skipped",
 };
 
 // Tallies what was wrong with one file so that each reason is logged once.
@@ -573,20 +575,19 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
         } else if (keyword == "usemtl") {
             const std::string_view name = cursor.NextToken();
             CObjGroup& group = currentGroup();
-            bool found = false;
-            for (const CObjMaterialEntry& entry : m_materials) {
-                if (entry.m_name == name) {
-                    group.m_material = entry.m_material;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
+            const auto found = m_materialIndex.find(std::string(name));
+            if (found != m_materialIndex.end())
+                group.m_material = m_materials[found->second].m_material;
+            else
                 problems.Note(PROBLEM_UNKNOWN_MATERIAL, lineNumber);
         } else if (keyword == "mtllib") {
             const std::string_view name = cursor.NextToken();
+            // A library read again would only add its materials once more behind the first ones,
+            // which every lookup finds first: reading it again changes nothing but the cost.
             if (name.empty())
                 problems.Note(PROBLEM_MTLLIB_WITHOUT_NAME, lineNumber);
+            else if (!m_libraries.insert(std::string(name)).second)
+                problems.Note(PROBLEM_REPEATED_LIBRARY, lineNumber);
             else
                 LoadMaterialLibrary(std::string(name));
         }
@@ -622,6 +623,8 @@ int CModelLoader_OBJ::LoadMaterialLibrary(const std::string& fileName)
         const std::string_view keyword = cursor.NextToken();
         if (keyword == "newmtl") {
             m_materials.push_back({std::string(cursor.NextToken()), nullptr});
+            // The first material of a name is the one "usemtl" finds.
+            m_materialIndex.emplace(m_materials.back().m_name, m_materials.size() - 1);
         } else if (keyword == "map_Kd") {
             std::string_view path = cursor.NextToken();
             // Exporters on Windows write whole folder paths; textures sit in the data folder.

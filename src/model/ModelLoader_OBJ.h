@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CMaterial;
@@ -82,4 +84,6 @@ private:
 
     std::vector<std::unique_ptr<CObjGroup>> m_groups;
     std::vector<CObjMaterialEntry> m_materials;
+    std::unordered_map<std::string, std::size_t> m_materialIndex; // name -> its first entry
+    std::unordered_set<std::string> m_libraries;                  // material libraries already read
 };

@@ -273,6 +273,26 @@ TEST_F(OBJLoaderTest, UsemtlTakesTheFirstMaterialOfThatNameAcrossEveryLibrary)
         << ::testing::PrintToString(console);
 }
 
+TEST_F(OBJLoaderTest, ALibraryNamedAgainIsReadOnce)
+{
+    // Each "mtllib" line used to read its library again and add all its materials once more,
+    // while every "usemtl" searched them one by one: a small file grew without bound.
+    std::string library;
+    for (int m = 0; m < 200; ++m)
+        library += "newmtl m" + std::to_string(m) + "\n";
+    test::WriteFile("many.mtl", library);
+    std::string text = std::string(kQuad) + "g a\n";
+    for (int line = 0; line < 2000; ++line)
+        text += "mtllib many.mtl\nusemtl m199\n";
+    std::vector<std::string> console;
+    const auto loader = Load("repeat.obj", text, &console);
+    ASSERT_NE(nullptr, loader);
+    EXPECT_EQ(200u, loader->GetMaterials().size());
+    EXPECT_TRUE(HasLine(console, "WARNING: repeat.obj: \"mtllib\" naming a library already read was skipped "
+                                 "(1999 times, first at line 14)"))
+        << ::testing::PrintToString(console);
+}
+
 TEST_F(OBJLoaderTest, TexturePathsAskTheMaterialManagerForTheFileNameOnly)
 {
     test::WriteFile("paths.mtl", "newmtl a\n"
