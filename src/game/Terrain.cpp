@@ -91,6 +91,7 @@ int CTerrain::LoadHeightmap(const std::string& fileName)
     SDL_Surface* surface = CRenderer::Get().LoadSurface(fileName);
     if (surface == nullptr) {
         CLog::Get().Error("Unable to load heightmap!");
+        CLog::Get().Warning(fileName + ": " + SDL_GetError());
         return -1;
     }
     if (surface->w != surface->h) {

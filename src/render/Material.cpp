@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -56,6 +57,16 @@ int CMaterial::CreateTexture(SDL_Surface* surface)
         return -1;
     if (!CRenderer::Get().HasWindow()) {
         CLog::Get().Warning("Unable to create texture: no video mode has been set");
+        return -1;
+    }
+    // The mip-map builder scales what it is given to fit the GL's limit on its own, and some
+    // GL libraries fail there; a texture the GL cannot hold at its size is refused instead.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (largest > 0 && (surface->w > largest || surface->h > largest)) {
+        CLog::Get().Warning("Unable to create texture: " + std::to_string(surface->w) + " x " +
+                            std::to_string(surface->h) + " pixels is more than this GL's largest texture side of " +
+                            std::to_string(largest));
         return -1;
     }
 

@@ -5,6 +5,7 @@
 #include "render/CameraView.h"
 #include "render/Environment.h"
 #include "render/GUI.h"
+#include "render/ImageCheck.h"
 #include "render/Material.h"
 #include "script/ScriptSystem.h"
 #include "vfs/FileSystem.h"
@@ -25,32 +26,6 @@ using S = CScriptSystem;
 constexpr int kMaxWindowSize = 16384;
 // Alpha below this is treated as a hole by the overlay's alpha test.
 constexpr float kOverlayAlphaRef = 0.0625f;
-
-// SDL_image decodes a truncated uncompressed TGA without complaint, leaving the missing
-// pixels undefined. Such a file is refused with the reason; other kinds are left to the decoder.
-bool IsTruncatedTga(const std::uint8_t* bytes, std::size_t length, std::string& reason)
-{
-    constexpr std::size_t kHeader = 18;
-    if (length < kHeader) {
-        reason = "truncated TGA header";
-        return true;
-    }
-    const unsigned imageType = bytes[2];
-    if (imageType != 1 && imageType != 2 && imageType != 3)
-        return false; // compressed or unknown: the decoder checks as it reads
-    const std::size_t idLength = bytes[0];
-    const std::size_t mapEntries = bytes[5] | (bytes[6] << 8);
-    const std::size_t mapEntryBits = bytes[7];
-    const std::size_t width = bytes[12] | (bytes[13] << 8);
-    const std::size_t height = bytes[14] | (bytes[15] << 8);
-    const std::size_t pixelBits = bytes[16];
-    const std::size_t needed = kHeader + idLength + (bytes[1] ? mapEntries * ((mapEntryBits + 7) / 8) : 0) +
-                               width * height * ((pixelBits + 7) / 8);
-    if (length >= needed)
-        return false;
-    reason = "truncated TGA file (" + std::to_string(length) + " of " + std::to_string(needed) + " bytes)";
-    return true;
-}
 
 int ScriptSetVideoMode(lua_State* L)
 {
@@ -279,22 +254,34 @@ SDL_Surface* CRenderer::LoadSurface(const std::string& fileName)
         bytes = buffer.data();
         length = buffer.size();
     }
+    const int type = CFileSystem::GetFileType(fileName);
+    const SImageCheck check = CheckImage(static_cast<const std::uint8_t*>(bytes), length,
+                                         type == FILETYPE_TGA || type == FILETYPE_UNKNOWN);
+    if (!check.problem.empty()) {
+        SDL_SetError("%s", check.problem.c_str());
+        return nullptr;
+    }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes, int(length));
     if (stream == nullptr)
         return nullptr;
-    const int type = CFileSystem::GetFileType(fileName);
-    const bool tga = type == FILETYPE_TGA || type == FILETYPE_UNKNOWN;
-    std::string reason;
-    if (tga && IsTruncatedTga(static_cast<const std::uint8_t*>(bytes), length, reason)) {
-        SDL_FreeRW(stream);
-        SDL_SetError("%s", reason.c_str());
-        return nullptr;
-    }
+    // Only the formats the engine promises are decoded, each by its own decoder.
     SDL_Surface* surface = nullptr;
-    if (tga)
+    switch (check.format) {
+    case EImageFormat::Tga:
         surface = IMG_LoadTGA_RW(stream);
-    else
-        surface = IMG_Load_RW(stream, 0);
+        break;
+    case EImageFormat::Bmp:
+        surface = IMG_LoadBMP_RW(stream);
+        break;
+    case EImageFormat::Png:
+        surface = IMG_LoadPNG_RW(stream);
+        break;
+    case EImageFormat::Jpeg:
+        surface = IMG_LoadJPG_RW(stream);
+        break;
+    case EImageFormat::None:
+        break;
+    }
     SDL_FreeRW(stream);
     return surface;
 }

@@ -1,0 +1,141 @@
+#include "render/ImageCheck.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::uint32_t Little16(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+
+std::uint32_t Little32(const std::uint8_t* p)
+{
+    return Little16(p) | Little16(p + 2) << 16;
+}
+
+std::uint32_t Big16(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]);
+}
+
+std::uint32_t Big32(const std::uint8_t* p)
+{
+    return Big16(p) << 16 | Big16(p + 2);
+}
+
+void CheckTga(const std::uint8_t* bytes, std::size_t length, SImageCheck& check)
+{
+    constexpr std::size_t kHeader = 18;
+    if (length < kHeader) {
+        check.problem = "truncated TGA header";
+        return;
+    }
+    check.width = Little16(bytes + 12);
+    check.height = Little16(bytes + 14);
+    const unsigned type = bytes[2];
+    const std::size_t idLength = bytes[0];
+    const std::size_t mapBytes = bytes[1] ? std::size_t(Little16(bytes + 5)) * ((bytes[7] + 7u) / 8u) : 0;
+    const std::size_t pixelBytes = (bytes[16] + 7u) / 8u;
+    const std::size_t before = kHeader + idLength + mapBytes;
+    const std::size_t data = length > before ? length - before : 0;
+    const unsigned long long pixels = (unsigned long long)(check.width) * (unsigned long long)(check.height);
+    if (type == 1 || type == 2 || type == 3) {
+        // The decoder reads a short file without complaint, leaving the missing pixels undefined.
+        const unsigned long long needed = before + pixels * pixelBytes;
+        if (length < needed)
+            check.problem = "truncated TGA file (" + std::to_string(length) + " of " + std::to_string(needed) + " bytes)";
+    } else if (type == 9 || type == 10 || type == 11) {
+        // Run-length data cannot hold more than 128 pixels per packet of at least two bytes; the
+        // decoder sets aside room for every pixel before reading one.
+        const unsigned long long most = (unsigned long long)(data / 2) * 128ull;
+        if (pixels > most)
+            check.problem = "compressed TGA data of " + std::to_string(data) + " bytes cannot hold " +
+                            std::to_string(check.width) + " x " + std::to_string(check.height) + " pixels";
+    }
+}
+
+void CheckBmp(const std::uint8_t* bytes, std::size_t length, SImageCheck& check)
+{
+    if (length < 26) {
+        check.problem = "truncated BMP header";
+        return;
+    }
+    if (Little32(bytes + 14) == 12) { // the old OS/2 header: 16-bit sizes
+        check.width = Little16(bytes + 18);
+        check.height = Little16(bytes + 20);
+        return;
+    }
+    // Heights are negative for images stored top row first.
+    check.width = std::llabs((long long)(std::int32_t(Little32(bytes + 18))));
+    check.height = std::llabs((long long)(std::int32_t(Little32(bytes + 22))));
+}
+
+void CheckPng(const std::uint8_t* bytes, std::size_t length, SImageCheck& check)
+{
+    if (length < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+        check.problem = "PNG without its IHDR header";
+        return;
+    }
+    check.width = Big32(bytes + 16);
+    check.height = Big32(bytes + 20);
+}
+
+void CheckJpeg(const std::uint8_t* bytes, std::size_t length, SImageCheck& check)
+{
+    // The size sits in the first start-of-frame segment; segments before it carry their lengths.
+    std::size_t at = 2;
+    while (at + 4 <= length) {
+        if (bytes[at] != 0xff) {
+            check.problem = "JPEG segment without a marker";
+            return;
+        }
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xff) { // fill byte
+            ++at;
+            continue;
+        }
+        const std::size_t segment = Big16(bytes + at + 2);
+        const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (startOfFrame) {
+            if (at + 9 > length)
+                break;
+            check.height = Big16(bytes + at + 5);
+            check.width = Big16(bytes + at + 7);
+            return;
+        }
+        if (segment < 2)
+            break;
+        at += 2 + segment;
+    }
+    check.problem = "JPEG without a frame header";
+}
+
+} // namespace
+
+SImageCheck CheckImage(const std::uint8_t* bytes, std::size_t length, bool tgaByName)
+{
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    SImageCheck check;
+    if (length >= 8 && std::memcmp(bytes, kPng, 8) == 0) {
+        check.format = EImageFormat::Png;
+        CheckPng(bytes, length, check);
+    } else if (length >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        check.format = EImageFormat::Jpeg;
+        CheckJpeg(bytes, length, check);
+    } else if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        check.format = EImageFormat::Bmp;
+        CheckBmp(bytes, length, check);
+    } else if (tgaByName) {
+        check.format = EImageFormat::Tga;
+        CheckTga(bytes, length, check);
+    } else {
+        check.problem = "not a TGA, BMP, PNG or JPEG image";
+        return check;
+    }
+    if (check.problem.empty() && (check.width > kMaxImageSide || check.height > kMaxImageSide))
+        check.problem = "the image is " + std::to_string(check.width) + " x " + std::to_string(check.height) +
+                        " pixels; images may be at most " + std::to_string(kMaxImageSide) + " on a side";
+    return check;
+}
