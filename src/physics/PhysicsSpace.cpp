@@ -5,6 +5,7 @@
 #include "physics/FrustumGeom.h"
 #include "physics/GeomInfo.h"
 #include "physics/Geometry.h"
+#include "physics/OdeFailure.h"
 #include "physics/PhysicsWorld.h"
 #include "render/CameraView.h"
 #include "render/Renderer.h"
@@ -34,12 +35,13 @@ int RemoveFirst(List& list, CObject* object)
     return 0;
 }
 
-// The list may grow while it is walked: new entries are visited in the same walk.
+// The list may grow while it is walked: new entries are visited in the same walk. A failure
+// inside one object's call is logged and the walk goes on with the next.
 template <class F>
 void Walk(std::list<CObject*>& list, F call)
 {
     for (auto it = list.begin(); it != list.end(); ++it)
-        call(*it);
+        RunGuarded([&] { call(*it); });
 }
 
 struct STouchQuery
@@ -69,7 +71,7 @@ void TouchFlat(void* data, dGeomID a, dGeomID b)
 void TouchDescending(void* data, dGeomID a, dGeomID b)
 {
     if (IsSpace(a) || IsSpace(b)) {
-        dSpaceCollide2(a, b, data, &TouchDescending);
+        dSpaceCollide2(a, b, data, &GuardedNearCallback<TouchDescending>);
         return;
     }
     TouchFlat(data, a, b);
@@ -110,12 +112,13 @@ struct SNearCallback
 {
     static void Call(void* data, dGeomID a, dGeomID b)
     {
+        constexpr auto guarded = &GuardedNearCallback<Call>;
         if (IsSpace(a) || IsSpace(b)) {
-            dSpaceCollide2(a, b, data, &Call);
+            dSpaceCollide2(a, b, data, guarded);
             if (IsSpace(a))
-                dSpaceCollide(reinterpret_cast<dSpaceID>(a), data, &Call);
+                dSpaceCollide(reinterpret_cast<dSpaceID>(a), data, guarded);
             if (IsSpace(b))
-                dSpaceCollide(reinterpret_cast<dSpaceID>(b), data, &Call);
+                dSpaceCollide(reinterpret_cast<dSpaceID>(b), data, guarded);
             return;
         }
         dBodyID bodyA = dGeomGetBody(a);
@@ -299,7 +302,8 @@ int CPhysicsSpace::CollectTouching(dGeomID query, std::vector<CObject*>* out, bo
         return -1;
     STouchQuery q{out, query};
     BeginCollision();
-    dSpaceCollide2(query, reinterpret_cast<dGeomID>(m_space), &q, descend ? &TouchDescending : &TouchFlat);
+    dSpaceCollide2(query, reinterpret_cast<dGeomID>(m_space), &q,
+                   descend ? &GuardedNearCallback<TouchDescending> : &GuardedNearCallback<TouchFlat>);
     EndCollision();
     return 0;
 }
@@ -312,7 +316,7 @@ CObject* CPhysicsSpace::CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore
     hit.ignore = ignore;
     hit.ray = ray;
     BeginCollision();
-    dSpaceCollide2(ray, reinterpret_cast<dGeomID>(m_space), &hit, &RayCallback);
+    dSpaceCollide2(ray, reinterpret_cast<dGeomID>(m_space), &hit, &GuardedNearCallback<RayCallback>);
     EndCollision();
     if (hit.geom == nullptr)
         return nullptr;
@@ -373,7 +377,7 @@ void CPhysicsSpace::Collide()
         return;
     dJointGroupEmpty(m_contactGroup);
     BeginCollision();
-    dSpaceCollide(m_space, m_contactGroup, &SNearCallback::Call);
+    dSpaceCollide(m_space, m_contactGroup, &GuardedNearCallback<SNearCallback::Call>);
     EndCollision();
 }
 
@@ -410,6 +414,6 @@ void CPhysicsSpace::DeliverContactFeedback()
     for (SFeedbackRecord& record : records) {
         if (record.shared != nullptr)
             record.feedback = *record.shared;
-        record.owner->OnContactFeedback(record.feedback);
+        RunGuarded([&] { record.owner->OnContactFeedback(record.feedback); });
     }
 }

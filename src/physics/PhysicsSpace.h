@@ -15,7 +15,9 @@ struct CGeomInfo;
 // camera sees, what a ray hits first, what touches a shape), and the object
 // lists: the world objects with their deletion sweep, the thinkers and the
 // steppers. Objects in the lists are not owned, except that the sweep deletes
-// dead world objects.
+// dead world objects. An exception (an ODE failure among them) inside a
+// collision or query callback is logged and loses that pair only; one inside
+// an object's Think, PhysicsStep or OnContactFeedback ends that call only.
 class CPhysicsSpace
 {
 public:

@@ -3,6 +3,7 @@
 #include "core/Timer.h"
 #include "physics/FrustumGeom.h"
 #include "physics/JointFunctions.h"
+#include "physics/OdeFailure.h"
 #include "physics/PhysicsSpace.h"
 #include "script/Handle.h"
 
@@ -18,11 +19,27 @@ int CPhysicsWorld::Init()
 {
     if (m_world != nullptr)
         return 0;
+    // ODE stops the process when a check of its own fails (a bad argument, a broken internal
+    // assertion) and its handler returns. The handlers log the failure and throw COdeFailure, which
+    // ODE, being C++ inside, lets unwind through its own frames. It is caught where the engine calls
+    // into ODE, so that only the piece of work that failed is lost:
+    // - the world step (StepWorld): the bodies it broke are put back, and the world gets a fresh
+    //   threading object. The step's jobs stay queued on the old one, whose destructor checks the
+    //   queue is empty (another failure, inside a destructor, where no exception may leave), so it
+    //   is kept, never freed: a few kilobytes per failed step;
+    // - each thinker, stepper and contact-feedback call, and each space-walk callback (collisions and
+    //   queries; see CPhysicsSpace): an exception unwinding through ODE's walk of a space would leave
+    //   that space locked for good;
+    // - script functions: CScriptSystem turns the exception into a script error.
+    // Errors thrown anywhere else (start-up, shut-down) are not caught: they stop the engine as ODE
+    // would have, with the reason in the log.
+    InstallOdeHandlers();
     dInitODE2(0);
     // The solver draws from ODE's process-wide generator: restarting it makes the same script give
     // the same world, whatever ran before in the process.
     dRandSetSeed(0);
     m_world = dWorldCreate();
+    ReplaceThreading();
     dWorldSetGravity(m_world, 0, -9.8, 0);
     dWorldSetERP(m_world, 0.8);
     dWorldSetCFM(m_world, 1e-5);
@@ -37,11 +54,24 @@ int CPhysicsWorld::Shutdown()
     if (m_world == nullptr)
         return 0;
     CHandleRegistry::Get().ReleaseKind(EHandleKind::Joint);
+    m_bodyCheck.Reset();
+    ReportOdeRepeats();
     dWorldDestroy(m_world);
     m_world = nullptr;
+    dThreadingFreeImplementation(m_threading);
+    m_threading = nullptr;
+    m_failedSteps = 0;
     m_frustumClass = -1;
     dCloseODE();
     return 0;
+}
+
+void CPhysicsWorld::ReplaceThreading()
+{
+    if (m_threading != nullptr)
+        m_abandonedThreading.push_back(m_threading);
+    m_threading = dThreadingAllocateSelfThreadedImplementation();
+    dWorldSetStepThreadingImplementation(m_world, dThreadingImplementationGetFunctions(m_threading), m_threading);
 }
 
 dBodyID CPhysicsWorld::CreateBody(const dMass& mass, float x, float y, float z)
@@ -97,10 +127,24 @@ int CPhysicsWorld::Advance(float frameTime)
         space.Collide();
         space.RunSteppers();
         if (m_world != nullptr)
-            dWorldQuickStep(m_world, kSubStep);
+            StepWorld();
         m_stepAccumulator -= kSubStep;
         space.DeliverContactFeedback();
         ++steps;
     }
     return steps;
+}
+
+void CPhysicsWorld::StepWorld()
+{
+    m_bodyCheck.BeforeStep(CPhysicsSpace::Get().GetObjects());
+    try {
+        dWorldQuickStep(m_world, kSubStep);
+    } catch (const COdeFailure&) {
+        ++m_failedSteps;
+        ReplaceThreading();
+        m_bodyCheck.AfterFailedStep();
+        return;
+    }
+    m_bodyCheck.AfterStep();
 }

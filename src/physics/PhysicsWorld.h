@@ -1,6 +1,10 @@
 #pragma once
 
+#include "physics/BodyCheck.h"
+
 #include <ode/ode.h>
+
+#include <vector>
 
 // Joint kinds for CPhysicsWorld::CreateJoint.
 enum EJointKind
@@ -22,10 +26,11 @@ public:
     // The process-wide world; lives until process exit.
     static CPhysicsWorld& Get();
 
-    // Starts ODE, makes the world (gravity -9.8 on y), registers the frustum geometry class
-    // and the joint script functions; 0.
+    // Installs ODE's failure handlers, starts ODE, makes the world (gravity -9.8 on y), registers
+    // the frustum geometry class and the joint script functions; 0.
     int Init();
     // Destroys the world with every body and joint in it, and stops ODE; 0. Joint handles read null.
+    // Logs how many ODE failures and non-finite bodies went without a log line of their own.
     int Shutdown();
 
     // The world, or null when not started; owned by this world.
@@ -40,17 +45,32 @@ public:
 
     // Advances by this frame's time: thinkers once, then the sub-steps; 0.
     int Step();
-    // Advances by frameTime seconds; returns the number of sub-steps run.
+    // Advances by frameTime seconds; returns the number of sub-steps run. Bodies left non-finite
+    // are put back (see CBodyCheck); an ODE failure inside a thinker, a stepper, a collision or the
+    // world step is logged and ends only that piece of work.
     int Advance(float frameTime);
     // Seconds of frame time not yet simulated.
     float GetStepAccumulator() const { return m_stepAccumulator; }
     // The ODE class number of the view-frustum geometry, or -1 before Init.
     int GetFrustumClass() const { return m_frustumClass; }
+    // Bodies put back since Init for being non-finite.
+    int GetBodiesPutBack() const { return m_bodyCheck.GetResetCount(); }
+    // World steps ODE failed inside since Init.
+    int GetFailedSteps() const { return m_failedSteps; }
 
 private:
     CPhysicsWorld() = default;
+    // One dWorldQuickStep with the body check around it.
+    void StepWorld();
+    // Gives the world a fresh threading object (see Init).
+    void ReplaceThreading();
 
     dWorldID m_world = nullptr;
+    dThreadingImplementationID m_threading = nullptr;
+    // Never freed: see Init.
+    std::vector<dThreadingImplementationID> m_abandonedThreading;
+    CBodyCheck m_bodyCheck;
+    int m_failedSteps = 0;
     float m_stepAccumulator = 0.0f;
     int m_frustumClass = -1;
 };
