@@ -51,6 +51,8 @@ void CHandleRegistry::Release(const void* object)
     SSlot& slot = m_slots[index];
     slot.object = nullptr;
     slot.kind = EHandleKind::None;
+    // Blocks still naming the old generation are not counted against the next object.
+    slot.scriptRefs = 0;
     // A slot whose generation would wrap is retired, so an old handle can never match again.
     if (++slot.generation != 0)
         m_freeSlots.push_back(index);
@@ -74,6 +76,33 @@ const CHandleRegistry::SSlot* CHandleRegistry::Find(SHandle handle) const
     if (slot.generation != handle.generation || !slot.object)
         return nullptr;
     return &slot;
+}
+
+CHandleRegistry::SSlot* CHandleRegistry::Find(SHandle handle)
+{
+    return const_cast<SSlot*>(static_cast<const CHandleRegistry*>(this)->Find(handle));
+}
+
+void CHandleRegistry::AddScriptRef(SHandle handle)
+{
+    if (SSlot* slot = Find(handle))
+        ++slot->scriptRefs;
+}
+
+int CHandleRegistry::DropScriptRef(SHandle handle)
+{
+    SSlot* slot = Find(handle);
+    if (slot == nullptr)
+        return -1;
+    if (slot->scriptRefs > 0)
+        --slot->scriptRefs;
+    return int(slot->scriptRefs);
+}
+
+std::uint32_t CHandleRegistry::GetScriptRefs(SHandle handle) const
+{
+    const SSlot* slot = Find(handle);
+    return slot ? slot->scriptRefs : 0;
 }
 
 void* CHandleRegistry::Resolve(SHandle handle, EHandleKind kind) const

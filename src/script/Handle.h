@@ -44,16 +44,27 @@ public:
     // The kind of the object behind handle, or None when it is gone.
     EHandleKind GetKind(SHandle handle) const;
 
+    // Counts one more live script value (handle block) naming the object behind handle; nothing
+    // happens when it is gone.
+    void AddScriptRef(SHandle handle);
+    // Counts one script value naming the object behind handle fewer; how many are left, or -1 when
+    // the object is gone (its count went with it).
+    int DropScriptRef(SHandle handle);
+    // How many live script values name the object behind handle; 0 when it is gone.
+    std::uint32_t GetScriptRefs(SHandle handle) const;
+
 private:
     struct SSlot
     {
         void* object = nullptr;
         std::uint32_t generation = 0;
         EHandleKind kind = EHandleKind::None;
+        std::uint32_t scriptRefs = 0;
     };
 
     CHandleRegistry();
     const SSlot* Find(SHandle handle) const;
+    SSlot* Find(SHandle handle);
 
     std::vector<SSlot> m_slots;
     std::vector<std::uint32_t> m_freeSlots;

@@ -1,6 +1,7 @@
 #include "script/ScriptSystem.h"
 
 #include "core/Log.h"
+#include "script/EntityStore.h"
 #include "script/ScriptableEntity.h"
 #include "vfs/File.h"
 #include "vfs/FileSystem.h"
@@ -39,6 +40,27 @@ int CallEngineFunction(lua_State* L)
         lua_pushstring(L, error.what());
     }
     return lua_error(L);
+}
+
+// A handle block's finalizer: its object has one script value fewer, and an entity that had its
+// last may be freed (see CEntityStore). Lua calls it from inside its collector: nothing here may
+// raise a script error, nor let an exception reach Lua's C frames.
+int CollectHandle(lua_State* L)
+{
+    const auto* block = static_cast<const SHandleBlock*>(lua_touserdata(L, 1));
+    if (!block)
+        return 0;
+    const SHandle handle{block->slot, block->generation};
+    CHandleRegistry& registry = CHandleRegistry::Get();
+    const EHandleKind kind = registry.GetKind(handle);
+    if (registry.DropScriptRef(handle) != 0 || kind != EHandleKind::Entity)
+        return 0;
+    try {
+        CEntityStore::Get().Reconsider(static_cast<CScriptableEntity*>(registry.Resolve(handle, kind)));
+    } catch (const std::exception& error) {
+        CLog::Get().Error(std::string("Unable to free a scriptable entity: ") + error.what());
+    }
+    return 0;
 }
 
 // The error value on top of the stack as readable text.
@@ -108,6 +130,8 @@ int CScriptSystem::Init()
     // Scripts may look at a handle's metatable but never reach or change it.
     lua_pushboolean(m_state, 0);
     lua_setfield(m_state, -2, "__metatable");
+    lua_pushcfunction(m_state, CollectHandle);
+    lua_setfield(m_state, -2, "__gc");
     lua_pop(m_state, 1);
     return 0;
 }
@@ -310,6 +334,8 @@ void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
     auto* block = static_cast<SHandleBlock*>(lua_newuserdata(L, sizeof(SHandleBlock)));
     block->slot = handle.slot;
     block->generation = handle.generation;
+    // Counted only once the block exists: its finalizer, which takes the count back, comes with it.
+    CHandleRegistry::Get().AddScriptRef(handle);
     luaL_getmetatable(L, kHandleMetatable);
     lua_setmetatable(L, -2);
 }

@@ -18,7 +18,9 @@ class CScriptableEntityTarget;
 // Arguments are read by negative index: with n arguments the first is at -n and
 // the last at -1. Handles are full userdata holding a registry slot and
 // generation (SHandle); a handle whose object is gone, or of another kind than
-// the one asked for, reads as null.
+// the one asked for, reads as null. The registry counts each object's live
+// handle blocks (a block's finalizer takes its count back): while a block
+// names a scriptable entity, the entity stays alive.
 class CScriptSystem
 {
 public:

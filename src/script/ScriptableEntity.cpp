@@ -1,34 +1,73 @@
 #include "script/ScriptableEntity.h"
 
 #include "core/Log.h"
+#include "script/EntityStore.h"
 #include "script/ScriptSystem.h"
 
 #include <memory>
-#include <vector>
 
 CScriptableEntityTarget::~CScriptableEntityTarget()
 {
     CHandleRegistry::Get().Release(this);
+    if (m_entity)
+        m_entity->LoseHolder();
 }
 
 int CScriptableEntityTarget::SetEntity(CScriptableEntity* entity, bool link)
 {
     if (link && entity)
         entity->SetTarget(this, false);
+    CScriptableEntity* previous = m_entity;
     m_entity = entity;
+    // Taken before the previous one is let go: attaching the same entity again must not free it.
+    if (entity)
+        ++entity->m_holders;
+    if (previous)
+        previous->LoseHolder();
     return 0;
 }
 
 CScriptableEntity* CScriptableEntity::Create()
 {
-    static std::vector<std::unique_ptr<CScriptableEntity>> store;
-    store.emplace_back(new CScriptableEntity);
-    return store.back().get();
+    CScriptableEntity* entity = CEntityStore::Get().Add(std::unique_ptr<CScriptableEntity>(new CScriptableEntity));
+    entity->m_handle = CHandleRegistry::Get().Acquire(EHandleKind::Entity, entity);
+    return entity;
+}
+
+std::size_t CScriptableEntity::GetLiveCount()
+{
+    return CEntityStore::Get().GetCount();
 }
 
 CScriptableEntity::~CScriptableEntity()
 {
+    // Released first, so that a property naming this entity itself names nothing any more.
     CHandleRegistry::Get().Release(this);
+    ForEachNamed([](CScriptableEntity* named) { named->LoseName(); });
+}
+
+void CScriptableEntity::LoseHolder()
+{
+    --m_holders;
+    CEntityStore::Get().Reconsider(this);
+}
+
+void CScriptableEntity::LoseName()
+{
+    --m_namedBy;
+    CEntityStore::Get().Reconsider(this);
+}
+
+bool CScriptableEntity::IsRooted() const
+{
+    return m_new || m_holders > 0 || m_eventsRunning > 0 || CHandleRegistry::Get().GetScriptRefs(m_handle) > 0;
+}
+
+CScriptableEntity* CScriptableEntity::NamedEntity(const CScriptableEntityProperty& property)
+{
+    if (property.type != PROPERTY_HANDLE || property.handleKind != EHandleKind::Entity)
+        return nullptr;
+    return static_cast<CScriptableEntity*>(CHandleRegistry::Get().Resolve(property.handleValue, EHandleKind::Entity));
 }
 
 int CScriptableEntity::SetTarget(CScriptableEntityTarget* target, bool link)
@@ -124,8 +163,14 @@ int CScriptableEntity::SetStringProperty(const std::string& name, const std::str
 int CScriptableEntity::SetHandleProperty(const std::string& name, EHandleKind kind, SHandle value)
 {
     if (auto* property = PropertyForSet(name, PROPERTY_HANDLE)) {
+        CScriptableEntity* before = NamedEntity(*property);
         property->handleValue = value;
         property->handleKind = value.IsNull() ? EHandleKind::None : kind;
+        // Taken before the old name is let go: naming the same entity again must not free it.
+        if (CScriptableEntity* after = NamedEntity(*property))
+            ++after->m_namedBy;
+        if (before)
+            before->LoseName();
     }
     return 0;
 }
@@ -147,6 +192,11 @@ void CScriptableEntity::FireEvent(const std::string& event)
     const std::string* function = GetEventFunction(event);
     if (!function)
         return;
-    if (CScriptSystem::Get().CallFunction(function->c_str(), this) != 0)
+    // Only a sweep frees an entity whose last reference went while its event ran: the caller
+    // still holds it when the event returns.
+    ++m_eventsRunning;
+    const int result = CScriptSystem::Get().CallFunction(function->c_str(), this);
+    --m_eventsRunning;
+    if (result != 0)
         CLog::Get().Warning("Unable to run script function " + *function);
 }

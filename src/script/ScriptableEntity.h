@@ -2,25 +2,29 @@
 
 #include "script/Handle.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
 class CScriptableEntity;
 
 // Base of everything a scriptable entity can be attached to (objects and
-// resources). Holds the attached entity without owning it.
+// resources). Holds the attached entity without owning it, but keeps it alive.
 class CScriptableEntityTarget
 {
 public:
     CScriptableEntityTarget() = default;
-    // Every script handle of this target reads null from now on; the entity is left alone.
+    // Every script handle of this target reads null from now on; the entity is let go (and freed
+    // when nothing else reaches it).
     virtual ~CScriptableEntityTarget();
     CScriptableEntityTarget(const CScriptableEntityTarget&) = delete;
     CScriptableEntityTarget& operator=(const CScriptableEntityTarget&) = delete;
 
-    // The attached entity, or null; entities live until process exit.
+    // The attached entity, or null; it lives at least as long as it stays attached.
     CScriptableEntity* GetEntity() const { return m_entity; }
-    // Attaches entity (null detaches); with link, the entity also names this target. Returns 0.
+    // Attaches entity (null detaches), letting go of the one attached before; with link, the entity
+    // also names this target. Returns 0.
     int SetEntity(CScriptableEntity* entity, bool link);
 
 private:
@@ -50,12 +54,18 @@ struct CScriptableEntityProperty
 };
 
 // The script side of an engine object: named typed properties and event
-// bindings. Made only by Create; every entity lives until process exit.
+// bindings. Made only by Create and owned by the entity store, which frees an
+// entity once nothing reaches it any more (see CEntityStore).
 class CScriptableEntity
 {
 public:
-    // A new entity, owned by the process-wide entity store; lives until process exit.
+    // A new entity, owned by the entity store. It is kept until something that reached it (a
+    // handle block, a target, a handle property, an event) lets go, and from then on while
+    // something reaches it.
     static CScriptableEntity* Create();
+    // The entities alive now.
+    static std::size_t GetLiveCount();
+    // Lets go of every entity its handle properties name.
     virtual ~CScriptableEntity();
     CScriptableEntity(const CScriptableEntity&) = delete;
     CScriptableEntity& operator=(const CScriptableEntity&) = delete;
@@ -77,7 +87,7 @@ public:
     SHandle GetHandleProperty(const std::string& name, EHandleKind* kind = nullptr) const;
 
     // Stores the value; a missing name is created with this type. A property of another type
-    // keeps its type and its value. Returns 0.
+    // keeps its type and its value. An entity a handle property names is kept while it does. Returns 0.
     int SetBoolProperty(const std::string& name, bool value);
     int SetNumberProperty(const std::string& name, float value);
     int SetStringProperty(const std::string& name, const std::string& value);
@@ -87,11 +97,32 @@ public:
     int SetEventFunction(const std::string& event, const std::string& function);
     // The function bound to event, or null.
     const std::string* GetEventFunction(const std::string& event) const;
-    // Calls the bound function with this entity's handle; a failure is logged, nothing else.
+    // Calls the bound function with this entity's handle; a failure is logged, nothing else. The
+    // entity stays alive until the function has returned, even if the function let go of it.
     void FireEvent(const std::string& event);
 
 private:
+    friend class CEntityStore;
+    friend class CScriptableEntityTarget;
+
     CScriptableEntity() = default;
+    // Something that reached this entity let go; the store decides whether anything still does.
+    void LoseHolder();
+    void LoseName();
+    // True while a handle block, a target, a running event, or (while new) its maker keeps it.
+    bool IsRooted() const;
+    // True while it is rooted or a handle property of a live entity names it.
+    bool IsReached() const { return IsRooted() || m_namedBy > 0; }
+    // The live entity property names, or null.
+    static CScriptableEntity* NamedEntity(const CScriptableEntityProperty& property);
+    // Calls visit(entity) for each live entity a handle property names.
+    template <class F>
+    void ForEachNamed(F visit) const
+    {
+        for (const auto& [name, property] : m_properties)
+            if (CScriptableEntity* named = NamedEntity(property))
+                visit(named);
+    }
     // The property of that name and type, created with that type when absent; null for another type.
     CScriptableEntityProperty* PropertyForSet(const std::string& name, int type);
     const CScriptableEntityProperty* FindProperty(const std::string& name, int type) const;
@@ -99,4 +130,14 @@ private:
     std::map<std::string, CScriptableEntityProperty> m_properties;
     std::map<std::string, std::string> m_events;
     SHandle m_target;
+
+    // What reaches it, and the store's bookkeeping.
+    SHandle m_handle;
+    std::uint32_t m_holders = 0; // live targets attached to it
+    std::uint32_t m_namedBy = 0; // handle properties of live entities naming it
+    std::uint32_t m_eventsRunning = 0;
+    bool m_new = true; // nothing has let go of it yet
+    bool m_queued = false;
+    bool m_marked = false;
+    std::size_t m_storeIndex = 0;
 };

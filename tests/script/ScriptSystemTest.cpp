@@ -128,6 +128,9 @@ TEST_F(ScriptSystemTest, PushedValuesReadBackInScripts)
 TEST_F(ScriptSystemTest, CallFunctionFailuresLeaveTheStackAsItWas)
 {
     CScriptableEntity* entity = CScriptableEntity::Create();
+    // A script value keeps the entity alive from one call to the next.
+    S::PushHandle(L(), entity);
+    lua_setglobal(L(), "held");
     ASSERT_EQ("", Run("function Good(e) seen = type(e) end\n"
                       "function Bad(e) error('bad event') end\n"
                       "NotAFunction = 3"));

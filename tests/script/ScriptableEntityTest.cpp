@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "script/EntityStore.h"
 #include "script/ScriptSystem.h"
 #include "script/ScriptableEntity.h"
 #include "script/ScriptableEntityFunctions.h"
@@ -48,6 +49,10 @@ void RegisterThingFunctions()
     });
     S::Get().RegisterFunction("IsThing", [](lua_State* L) {
         S::PushBoolean(L, S::GetTargetAs<CThing>(L, -1) != nullptr);
+        return 1;
+    });
+    S::Get().RegisterFunction("LiveEntities", [](lua_State* L) {
+        S::PushNumber(L, float(CScriptableEntity::GetLiveCount()));
         return 1;
     });
 }
@@ -285,6 +290,169 @@ TEST_F(ScriptableEntityTest, FailingEventFunctionWarnsEveryTime)
     EXPECT_NE(std::string::npos, log.find(warning, first + 1));
     EXPECT_NE(std::string::npos, log.find("Unable to run script function NoSuchFunction"));
     EXPECT_EQ(0, lua_gettop(L()));
+}
+
+// Entities nothing reaches any more are freed: before, each one lived until the process ended,
+// so a game making an entity per rocket grew without bound.
+class EntityLifetimeTest : public ScriptableEntityTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptableEntityTest::SetUp();
+        // Cycles other tests left behind are not counted against this one.
+        CEntityStore::Get().Sweep();
+        m_before = CScriptableEntity::GetLiveCount();
+    }
+
+    // Entities made by the test that are still alive.
+    long Made() const { return long(CScriptableEntity::GetLiveCount()) - long(m_before); }
+
+    // The entity behind the script global name, or null.
+    CScriptableEntity* GlobalEntity(const char* name)
+    {
+        lua_getglobal(L(), name);
+        CScriptableEntity* entity = S::GetEntity(L(), -1);
+        lua_pop(L(), 1);
+        return entity;
+    }
+
+    std::size_t m_before = 0;
+};
+
+TEST_F(EntityLifetimeTest, DroppedEntitiesAreFreedWhetherTheirObjectDiedOrTheyNeverHadOne)
+{
+    Console("for i = 1, 10000 do\n"
+            "  local e = CreateScriptableEntity()\n"
+            "  CreateScriptableEntityProperty(e, 'n', 'number'); SetScriptableEntityProperty(e, 'n', i)\n"
+            "  SetScriptableEntityEventFunction(e, 'OnPing', 'Ping')\n"
+            "  if i % 2 == 0 then local t = Thing(); AttachScriptableEntityToTarget(e, t); Destroy(t) end\n"
+            "end");
+    ASSERT_EQ("", Run("collectgarbage()"));
+    EXPECT_EQ(0, Made());
+
+    // An entity held only by its object goes when the object does.
+    Console("for i = 1, 100 do AttachScriptableEntityToTarget(CreateScriptableEntity(), Thing()) end");
+    ASSERT_EQ("", Run("collectgarbage()"));
+    EXPECT_EQ(100, Made()) << "their objects still hold them";
+    g_things.clear();
+    EXPECT_EQ(0, Made());
+}
+
+TEST_F(EntityLifetimeTest, WhatAScriptCanStillReachKeepsItsPropertiesAndEvents)
+{
+    ASSERT_EQ("", Run("pinged = {}\n"
+                      "function Ping(e) pinged[#pinged + 1] = GetScriptableEntityProperty(e, 'n') end\n"
+                      "function PingChild(e) Ping(GetScriptableEntityProperty(e, 'child')) end\n"
+                      "function Make(n, event)\n"
+                      "  local e = CreateScriptableEntity()\n"
+                      "  CreateScriptableEntityProperty(e, 'n', 'number'); SetScriptableEntityProperty(e, 'n', n)\n"
+                      "  SetScriptableEntityEventFunction(e, 'OnPing', event or 'Ping')\n"
+                      "  return e\n"
+                      "end\n"
+                      "function Name(holder, name, e)\n"
+                      "  CreateScriptableEntityProperty(holder, name, 'handle'); SetScriptableEntityProperty(holder, name, e)\n"
+                      "  return holder\n"
+                      "end"));
+    // Kept by a variable, and attached twice to one object and once to another.
+    Console("held = Make(1); v = Thing(); w = Thing()\n"
+            "AttachScriptableEntityToTarget(held, v); AttachScriptableEntityToTarget(held, v)\n"
+            "AttachScriptableEntityToTarget(held, w)");
+    // Kept by a live object only, until the object takes another entity.
+    Console("t = Thing(); AttachScriptableEntityToTarget(Make(2), t); AttachScriptableEntityToTarget(Make(7), t)");
+    // Kept by a handle property of a kept entity: one held by a variable, one by an object.
+    Console("Name(held, 'child', Name(Make(3), 'grandchild', Make(4)))\n"
+            "u = Thing(); AttachScriptableEntityToTarget(Name(Make(5, 'PingChild'), 'child', Make(6)), u)");
+    ASSERT_EQ("", Run("collectgarbage(); collectgarbage()"));
+    EXPECT_EQ(6, Made()) << "all but 2";
+    EXPECT_EQ(0, CEntityStore::Get().Sweep()) << "a full sweep finds nothing more to free";
+
+    const struct
+    {
+        const char* reach;
+        const char* n;
+    } reads[] = {
+        {"held", "1"},
+        {"GetScriptableEntityProperty(held, 'child')", "3"},
+        {"GetScriptableEntityProperty(GetScriptableEntityProperty(held, 'child'), 'grandchild')", "4"},
+    };
+    // Giving an object or a property the entity it alone holds once more keeps that entity.
+    CScriptableEntityTarget* t = g_things[2].get();
+    t->SetEntity(t->GetEntity(), true);
+    CScriptableEntity* held = GlobalEntity("held");
+    held->SetHandleProperty("child", EHandleKind::Entity, held->GetHandleProperty("child"));
+
+    for (const auto& read : reads)
+        EXPECT_EQ(read.n, Eval(std::string("GetScriptableEntityProperty(") + read.reach + ", 'n')")) << read.reach;
+    held->FireEvent("OnPing");
+    ASSERT_EQ("", Run("child = GetScriptableEntityProperty(held, 'child')"));
+    GlobalEntity("child")->FireEvent("OnPing");
+    for (const auto& thing : g_things)
+        if (thing->GetEntity() != nullptr)
+            thing->GetEntity()->FireEvent("OnPing"); // v and w: 1, t: 7, u: 5 pinging its child 6
+    EXPECT_EQ("1 3 1 1 7 6", Eval("(function() local s = pinged[1]\n"
+                                   "for i = 2, #pinged do s = s .. ' ' .. pinged[i] end; return s end)()"));
+
+    // Letting go frees at once what only the let-go reached.
+    ASSERT_EQ("", Run("child = nil; SetScriptableEntityProperty(held, 'child', nil); collectgarbage()"));
+    EXPECT_EQ(4, Made()) << "3, and 4 which only 3 named, are gone";
+    ASSERT_EQ("", Run("held = nil; collectgarbage()"));
+    EXPECT_EQ(4, Made()) << "1 is still attached to v and w";
+    g_things.clear();
+    EXPECT_EQ(0, Made());
+}
+
+TEST_F(EntityLifetimeTest, CyclesOfHandlePropertiesAreFreedBySweeps)
+{
+    // Pairs naming each other; one pair hangs off an entity held by a variable.
+    const std::string pairs = "local function Pair()\n"
+                              "  local a, b = CreateScriptableEntity(), CreateScriptableEntity()\n"
+                              "  CreateScriptableEntityProperty(a, 'other', 'handle'); SetScriptableEntityProperty(a, 'other', b)\n"
+                              "  CreateScriptableEntityProperty(b, 'other', 'handle'); SetScriptableEntityProperty(b, 'other', a)\n"
+                              "  return a\n"
+                              "end\n"
+                              "for i = 1, 100 do Pair() end\n"
+                              "held = CreateScriptableEntity(); CreateScriptableEntityProperty(held, 'pair', 'handle')\n"
+                              "SetScriptableEntityProperty(held, 'pair', Pair())\n"
+                              "collectgarbage()";
+    ASSERT_EQ("", Run(pairs));
+    EXPECT_EQ(203, Made()) << "each pair keeps itself until a sweep";
+
+    // Making new entities starts a sweep now and then.
+    ASSERT_EQ("", Run("for i = 1, 2100 do CreateScriptableEntity() end; collectgarbage()"));
+    EXPECT_EQ(3, Made()) << "held and its pair";
+    EXPECT_EQ("true", Eval("GetScriptableEntityProperty(GetScriptableEntityProperty(GetScriptableEntityProperty("
+                           "held, 'pair'), 'other'), 'other') ~= nil"));
+}
+
+TEST_F(EntityLifetimeTest, AnEntityLetGoDuringItsOwnEventLivesUntilTheEventIsOver)
+{
+    ASSERT_EQ("", Run("function Drop(e) held = nil; e = nil; collectgarbage(); during = LiveEntities(); error('late') end\n"
+                      "held = CreateScriptableEntity(); SetScriptableEntityEventFunction(held, 'OnDrop', 'Drop')"));
+    CScriptableEntity* entity = GlobalEntity("held");
+    ASSERT_NE(nullptr, entity);
+    // The failure's warning names the function through the entity, after the event.
+    testing::internal::CaptureStdout();
+    entity->FireEvent("OnDrop");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::to_string(m_before + 1), Eval("during"));
+    EXPECT_NE(std::string::npos, test::ReadFile("log.html").find("Unable to run script function Drop"));
+    EXPECT_EQ(1, CEntityStore::Get().Sweep());
+    EXPECT_EQ(0, Made());
+}
+
+TEST_F(EntityLifetimeTest, ALongChainOfNamedEntitiesIsFreedWithoutDeepCalls)
+{
+    ASSERT_EQ("", Run("first = CreateScriptableEntity(); local previous = first\n"
+                      "for i = 1, 200000 do\n"
+                      "  local e = CreateScriptableEntity()\n"
+                      "  CreateScriptableEntityProperty(previous, 'next', 'handle'); SetScriptableEntityProperty(previous, 'next', e)\n"
+                      "  previous = e\n"
+                      "end\n"
+                      "collectgarbage()"));
+    EXPECT_EQ(200001, Made());
+    ASSERT_EQ("", Run("first = nil; collectgarbage()"));
+    EXPECT_EQ(0, Made());
 }
 
 } // namespace
