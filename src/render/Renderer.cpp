@@ -27,6 +27,20 @@ constexpr int kMaxWindowSize = 16384;
 // Alpha below this is treated as a hole by the overlay's alpha test.
 constexpr float kOverlayAlphaRef = 0.0625f;
 
+// Why a decoded surface cannot be used, or null. Everything that reads one steps through rows by
+// the pitch and through pixels by their byte size, so both must fit: a decoder handed back a BMP
+// that claimed 35,327 bits per pixel as a surface whose rows were longer than its pitch.
+const char* SurfaceProblem(const SDL_Surface& surface)
+{
+    if (surface.format == nullptr || surface.format->BytesPerPixel < 1 || surface.format->BytesPerPixel > 4)
+        return "decoded image has an unusable pixel size";
+    if (surface.w < 0 || surface.h < 0 || surface.pitch < surface.w * surface.format->BytesPerPixel)
+        return "decoded image has rows longer than its pitch";
+    if (surface.w > 0 && surface.h > 0 && surface.pixels == nullptr)
+        return "decoded image has no pixels";
+    return nullptr;
+}
+
 int ScriptSetVideoMode(lua_State* L)
 {
     S::CheckArgCount(L, 3);
@@ -283,6 +297,13 @@ SDL_Surface* CRenderer::LoadSurface(const std::string& fileName)
         break;
     }
     SDL_FreeRW(stream);
+    if (surface != nullptr) {
+        if (const char* problem = SurfaceProblem(*surface)) {
+            SDL_FreeSurface(surface);
+            SDL_SetError("%s", problem);
+            return nullptr;
+        }
+    }
     return surface;
 }
 
