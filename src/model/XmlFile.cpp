@@ -18,6 +18,7 @@ namespace {
 // ">" -- quotes only count inside the attribute values of "<?xml" and of elements), so no
 // construct can hide elements from it; where the two would part, TinyXML stops with an error.
 constexpr int kMaxNesting = 256;
+constexpr std::size_t kParserPadding = 8;
 
 bool StartsWith(const std::string& text, std::size_t at, const char* prefix, bool ignoreCase = false)
 {
@@ -143,6 +144,11 @@ int LoadXmlFile(const std::string& fileName, TiXmlDocument& document)
         std::cout << fileName << ": elements nested deeper than " << kMaxNesting << "; refused" << std::endl;
         return -1;
     }
+    // TinyXML steps over a UTF-8 character whole, by the length its first byte announces, without
+    // looking for the end of the text: a file ending in (or holding a zero byte after) the first
+    // byte of a longer character sent it reading past the end. Zero bytes after the text stop it
+    // wherever such a step lands, as the longest is four bytes.
+    text.append(kParserPadding, '\0');
     document.Parse(text.c_str());
     if (document.Error()) {
         std::cout << "Unable to parse " << fileName << "! Make sure it is valid XML!" << std::endl;
