@@ -114,13 +114,15 @@ void CRangedWeapon_Projectile::PhysicsStep()
     const CVector3 travelled = position - m_lastPosition;
     CObject* hit = nullptr;
     CVector3 hitPoint;
-    // Without motion there is no way to sweep (and ODE refuses a ray without direction).
+    // Without motion there is no way to sweep (and ODE refuses a ray without direction). The ray
+    // ends at the rocket's centre, inside its own sphere: unless that is skipped, it is met first
+    // whenever the rocket ends the sub-step less than its radius past what it crossed.
     if (dGeomID ray = CreateRayGeom(m_lastPosition, travelled)) {
         SetRayLength(ray, travelled.Length());
-        hit = CPhysicsSpace::Get().CastRay(ray, &hitPoint, nullptr);
+        hit = CPhysicsSpace::Get().CastRay(ray, &hitPoint, this);
         DestroyGeom(ray);
     }
-    if (hit != nullptr && hit != this)
+    if (hit != nullptr)
         Detonate(hitPoint);
     else if (m_hit && !m_detonated)
         Detonate(position);

@@ -1,6 +1,7 @@
 // Rockets and bombs: the sweep ray, the contact flag, the lifetime, the blast
 // and "OnDetonate", and nothing left behind once they are gone.
 
+#include "support/ImageWriter.h"
 #include "support/LoadingFixture.h"
 #include "support/ModelFiles.h"
 #include "support/WorldTest.h"
@@ -118,6 +119,26 @@ TEST_F(ProjectileTest, ARocketCrossingAThinWallBetweenSubStepsDetonatesAtItsSurf
     EXPECT_TRUE(rocket->HasDetonated());
     Frames(1);
     EXPECT_TRUE(InWorld<CRangedWeapon_Projectile>().empty()) << "swept the next frame";
+}
+
+// The sweep ray used to meet the rocket's own sphere first: one that ended a sub-step less than its
+// radius past the ground went on through, unless a contact happened to catch it (a robot's bombs
+// fell out of the world by the hundred).
+TEST_F(ProjectileTest, ARocketFallingOntoTheTerrainDetonatesAtTheGroundWhateverItsSpeed)
+{
+    test::WriteFile("data/ground.tga", test::RawTgaBytes(257, 257, 8, [](int, int) { return 20u; }));
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('ground.tga')"));
+    Frame(m_now);
+    for (int speed = 0; speed <= 60; speed += 2) {
+        auto* rocket = new CRecordingRocket(0.2f, {100.0f + speed, 30, 100}, {0, -float(speed), 0});
+        for (int frame = 0; frame < 20 && !rocket->HasDetonated(); ++frame)
+            Frames(1);
+        ASSERT_EQ(1u, rocket->points.size()) << "falling at " << speed << " at first";
+        // Where its path met the ground, or where it was when it touched it.
+        EXPECT_GE(rocket->points[0].y, 20.0f - 1e-3f) << speed;
+        EXPECT_LE(rocket->points[0].y, 20.2f + 1e-3f) << speed;
+        Frames(1);
+    }
 }
 
 TEST_F(ProjectileTest, AContactTheRayMissesDetonatesAtTheRocketsOwnPosition)
