@@ -9,6 +9,47 @@
 
 #include <cmath>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMAR_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMAR_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VELMAR_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// ODE's memory for a step it fails inside is lost with the step (see CPhysicsWorld::Init): in
+// sanitizer builds, the leak checker is told not to count what ODE allocates while stepping.
+struct SStepAllocations
+{
+    SStepAllocations()
+    {
+#ifdef VELMAR_LEAK_CHECK
+        __lsan_disable();
+#endif
+    }
+    ~SStepAllocations()
+    {
+#ifdef VELMAR_LEAK_CHECK
+        __lsan_enable();
+#endif
+    }
+};
+
+// Lets go of a threading object for good, without freeing it (see CPhysicsWorld::Init).
+void Abandon([[maybe_unused]] dThreadingImplementationID threading)
+{
+#ifdef VELMAR_LEAK_CHECK
+    __lsan_ignore_object(threading);
+#endif
+}
+
+} // namespace
+
 CPhysicsWorld& CPhysicsWorld::Get()
 {
     static CPhysicsWorld world;
@@ -26,7 +67,7 @@ int CPhysicsWorld::Init()
     // - the world step (StepWorld): the bodies it broke are put back, and the world gets a fresh
     //   threading object. The step's jobs stay queued on the old one, whose destructor checks the
     //   queue is empty (another failure, inside a destructor, where no exception may leave), so it
-    //   is kept, never freed: a few kilobytes per failed step;
+    //   is abandoned, never freed: a few kilobytes per failed step, with the step's own memory;
     // - each thinker, stepper and contact-feedback call, and each space-walk callback (collisions and
     //   queries; see CPhysicsSpace): an exception unwinding through ODE's walk of a space would leave
     //   that space locked for good;
@@ -69,7 +110,7 @@ int CPhysicsWorld::Shutdown()
 void CPhysicsWorld::ReplaceThreading()
 {
     if (m_threading != nullptr)
-        m_abandonedThreading.push_back(m_threading);
+        Abandon(m_threading);
     m_threading = dThreadingAllocateSelfThreadedImplementation();
     dWorldSetStepThreadingImplementation(m_world, dThreadingImplementationGetFunctions(m_threading), m_threading);
 }
@@ -139,6 +180,7 @@ void CPhysicsWorld::StepWorld()
 {
     m_bodyCheck.BeforeStep(CPhysicsSpace::Get().GetObjects());
     try {
+        const SStepAllocations allocations;
         dWorldQuickStep(m_world, kSubStep);
     } catch (const COdeFailure&) {
         ++m_failedSteps;

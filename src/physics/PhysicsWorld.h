@@ -4,8 +4,6 @@
 
 #include <ode/ode.h>
 
-#include <vector>
-
 // Joint kinds for CPhysicsWorld::CreateJoint.
 enum EJointKind
 {
@@ -67,8 +65,6 @@ private:
 
     dWorldID m_world = nullptr;
     dThreadingImplementationID m_threading = nullptr;
-    // Never freed: see Init.
-    std::vector<dThreadingImplementationID> m_abandonedThreading;
     CBodyCheck m_bodyCheck;
     int m_failedSteps = 0;
     float m_stepAccumulator = 0.0f;

@@ -35,6 +35,14 @@ constexpr std::uint32_t kFrameMs = 16;
 constexpr int kWarmUpFrames = 5000;
 constexpr int kSampleEvery = 1000;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The ground is flat (height 10) south of z = 580, where the characters stand, and rolls
 // between 10 and 50 elsewhere, under the robots.
 std::uint32_t Height(int x, int z)
@@ -246,8 +254,11 @@ TEST_F(SoakTest, ThirtyThousandFramesOfASmallGameStayWithinBounds)
         low = low == 0 ? s.residentKB : std::min(low, s.residentKB);
         high = std::max(high, s.residentKB);
     }
-    EXPECT_LE(high - low, 4096) << "resident memory after frame " << kWarmUpFrames << " ranged " << low << ".." << high
-                                << " KB";
+    if (kAddressSanitizer)
+        std::printf("resident memory is not checked: AddressSanitizer keeps freed memory in quarantine\n");
+    else
+        EXPECT_LE(high - low, 4096) << "resident memory after frame " << kWarmUpFrames << " ranged " << low << ".."
+                                    << high << " KB";
 
     // The log holds no error but those the game's data causes: without a window no material can be
     // made (the crosshair, the character's skin, and the smoke, asked for again by every burst).
