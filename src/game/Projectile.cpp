@@ -96,11 +96,20 @@ void CRangedWeapon_Projectile::OnCollide(CObject*)
 
 void CRangedWeapon_Projectile::Think()
 {
-    if (m_dead || m_lifetime <= 0.0f)
+    if (m_dead)
+        return;
+    // Something that left the world (thrown past the terrain's edge, a bomb without lifetime)
+    // would otherwise fall for ever, and a long game would fill up with such projectiles.
+    const CVector3 position = GetPosition();
+    if (position.y < kLowestHeight) {
+        Detonate(position);
+        return;
+    }
+    if (m_lifetime <= 0.0f)
         return;
     const double end = double(m_spawnTime) + std::trunc(double(m_lifetime) * 1000.0);
     if (end < double(CTimer::Get().GetTicks()))
-        Detonate(GetPosition());
+        Detonate(position);
 }
 
 void CRangedWeapon_Projectile::PhysicsStep()

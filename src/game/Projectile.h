@@ -18,6 +18,9 @@ class CRangedWeapon_Projectile : public CObject
 public:
     static constexpr float kBlastRadius = 5.0f;
     static constexpr float kBlastStrength = 50000.0f;
+    // Far below the lowest ground a height map can make (0): a projectile this low has left the
+    // world and detonates there.
+    static constexpr float kLowestHeight = -1000.0f;
 
     // Loads the model (throws std::runtime_error("Unable to create model!") when it cannot) and
     // makes the body and sphere at the origin; mass and radius must be above zero and finite
@@ -41,7 +44,7 @@ public:
     void SetRotation(const CQuaternion& rotation) override;
     // Remembers the contact; detonation follows at the next sub-step.
     void OnCollide(CObject* other) override;
-    // Detonates once the lifetime has run out.
+    // Detonates once the lifetime has run out, or when it has fallen out of the world.
     void Think() override;
     // Thrust, then the sweep ray from the last sub-step's position.
     void PhysicsStep() override;

@@ -187,6 +187,24 @@ TEST_F(ProjectileTest, ALifetimeOfZeroOrLessNeverRunsOut)
     EXPECT_EQ("table", Eval("type(GetPosition(b))"));
 }
 
+TEST_F(ProjectileTest, AProjectileThatFallsOutOfTheWorldDetonatesThere)
+{
+    Frame(m_now);
+    ASSERT_EQ("", Run("r = CreateRangedWeaponProjectile('rocket.ozm', 0, 0, -50, 0, 1, 0.2, 0, owner)\n"
+                      "SetPosition(r, 3000, -990, 3000)\n"
+                      "e = CreateScriptableEntity() AttachScriptableEntityToTarget(e, r)\n"
+                      "SetScriptableEntityEventFunction(e, 'OnDetonate', 'Boom')"));
+    auto* bomb = new CBomb;
+    bomb->SetPosition({3100, -1001, 3100});
+    CPhysicsSpace::Get().AddObject(bomb);
+    CPhysicsSpace::Get().AddThinker(bomb);
+    Frames(4); // it passes -1000 in the third frame's sub-steps, detonates in the fourth's Think
+    EXPECT_EQ("1", Eval("booms")) << "a rocket without lifetime still ends, with its event";
+    Frames(1);
+    EXPECT_EQ("false", Eval("GetPosition(r)"));
+    EXPECT_TRUE(InWorld<CBomb>().empty());
+}
+
 TEST_F(ProjectileTest, ARocketFacesTheWayItIsLaunched)
 {
     const struct
