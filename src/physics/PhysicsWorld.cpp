@@ -117,9 +117,17 @@ void CPhysicsWorld::ReplaceThreading()
 
 dBodyID CPhysicsWorld::CreateBody(const dMass& mass, float x, float y, float z)
 {
-    // ODE aborts on a mass it cannot simulate (none, negative, or a broken inertia).
+    // ODE aborts on a mass it cannot simulate (none, negative, or a broken inertia). dMassCheck
+    // lets a NaN through (its comparisons are all false), and such a body fails every step: a box
+    // body of NaN size made one.
     if (m_world == nullptr || !std::isfinite(mass.mass) || mass.mass <= 0 || !dMassCheck(&mass))
         return nullptr;
+    for (const dReal value : mass.c)
+        if (!std::isfinite(value))
+            return nullptr;
+    for (const dReal value : mass.I)
+        if (!std::isfinite(value))
+            return nullptr;
     dBodyID body = dBodyCreate(m_world);
     dBodySetPosition(body, x, y, z);
     dBodySetMass(body, &mass);

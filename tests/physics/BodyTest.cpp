@@ -62,6 +62,24 @@ TEST_F(BodyTest, MassesTakeTheTotalAndTheCylinderDirectionLast)
     EXPECT_DOUBLE_EQ(0.0, box.mass);
 }
 
+TEST_F(BodyTest, AMassWithANonFiniteInertiaOrCentreMakesNoBody)
+{
+    // A box of NaN size has a total mass of 1 but NaN moments, which dMassCheck lets through;
+    // every step of such a body fails inside ODE.
+    dMass box;
+    SetMassBox(&box, 1, 1, 1, std::nanf(""));
+    EXPECT_EQ(nullptr, CPhysicsWorld::Get().CreateBody(box, 0, 0, 0));
+
+    dMass sphere;
+    SetMassSphere(&sphere, 1, 1);
+    sphere.c[1] = INFINITY;
+    EXPECT_EQ(nullptr, CPhysicsWorld::Get().CreateBody(sphere, 0, 0, 0));
+    sphere.c[1] = 0;
+    dBodyID body = CPhysicsWorld::Get().CreateBody(sphere, 0, 0, 0);
+    EXPECT_NE(nullptr, body);
+    dBodyDestroy(body);
+}
+
 TEST_F(BodyTest, AngularMotorStopsGoToTheirAxesAndStopThreeIsAnnounced)
 {
     dBodyID first = NewBody();
