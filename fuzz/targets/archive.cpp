@@ -3,8 +3,8 @@
 //
 // Input: the bytes of "data/game.pk3".
 //
-// Checked: a file's length is what reading it whole gives, line reads hand out the same bytes,
-// and no such file can be mapped.
+// Checked: a file's length is what reading it whole gives, line reads never run past it, and no
+// such file can be mapped.
 
 #include "FuzzSupport.h"
 
@@ -48,18 +48,19 @@ void ReadEntry(const std::string& name)
         return; // a damaged entry may fail to unpack
     FUZZ_CHECK(whole.size() == std::size_t(length), name + ": reading it whole gave another length");
     file->Rewind();
-    std::string joined, line;
+    // Only the amounts are compared, not the bytes: PhysicsFS hands out bytes it never wrote for a
+    // damaged deflated entry (valgrind: uninitialised heap memory from its own buffers) while
+    // reporting them read, and it may meet the damage at another point when read a byte at a
+    // time, so whole and line reads of such an entry differ in content and may differ in length.
+    std::size_t lineBytes = 0;
+    std::string line;
     while (file->ReadLine(line) >= 0) {
-        joined += line;
+        lineBytes += line.size();
         // The byte after a carriage return is dropped.
-        if (!line.empty() && line.back() == '\r' && joined.size() < whole.size())
-            joined += whole[joined.size()];
-        FUZZ_CHECK(joined.size() <= whole.size(), name + ": line reads ran past the end");
+        if (!line.empty() && line.back() == '\r' && lineBytes < whole.size())
+            ++lineBytes;
+        FUZZ_CHECK(lineBytes <= whole.size(), name + ": line reads ran past the end");
     }
-    // A damaged deflated entry can read whole and still fail a byte at a time further on (zlib
-    // meets the damage at another point with a one-byte output buffer): line reads may stop short,
-    // but what they hand out is the entry's bytes.
-    FUZZ_CHECK(whole.compare(0, joined.size(), joined) == 0, name + ": line reads and the whole read differ");
 }
 
 // Whether path comes from the fuzzed archive: the search path also holds the program's folder.
