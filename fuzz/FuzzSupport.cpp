@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "core/Engine.h"
+#include "render/Renderer.h"
 #include "core/Log.h"
 #include "vfs/FileSystem.h"
 
@@ -97,8 +98,10 @@ void Start(int* argc, char*** argv, EStart what)
     // The file system keeps a write folder under the per-user data folder: keep it in here.
     setenv("XDG_DATA_HOME", s_folder.c_str(), 1);
     setenv("HOME", s_folder.c_str(), 1);
-    // Nothing opens a window; a video start that is tried anyway must not look for a display.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Only a target that asks for a window may look for a display; for the others a video start
+    // that is tried anyway must not.
+    if (what != EStart::Window)
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     // The engine reports every load on the console; millions of runs would drown the fuzzer's
@@ -107,9 +110,13 @@ void Start(int* argc, char*** argv, EStart what)
         std::cout.setstate(std::ios::badbit);
 
     const std::string app = std::filesystem::read_symlink("/proc/self/exe").string();
-    if (what == EStart::Engine) {
+    if (what == EStart::Engine || what == EStart::Window) {
         if (velmar::InitEngine(app.c_str()) != 0) {
             std::fprintf(stderr, "velmar fuzz: the engine did not start\n");
+            std::abort();
+        }
+        if (what == EStart::Window && CRenderer::Get().SetVideoMode(64, 64, 32) != 0) {
+            std::fprintf(stderr, "velmar fuzz: no window (is there an X display?)\n");
             std::abort();
         }
     } else if (CFileSystem::Get().Init(app.c_str()) != 0) {

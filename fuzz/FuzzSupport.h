@@ -20,6 +20,7 @@ enum class EStart
 {
     Files,  // a private working folder and the virtual file system on it
     Engine, // all that, plus every subsystem as the game starts them (no window)
+    Window, // the engine with a small GL window open (needs an X display)
 };
 
 // Makes a fresh folder (in memory where the machine has /dev/shm) the working directory,
