@@ -3,12 +3,13 @@
 // a sequence of reads, seeks, line reads, whole reads, mappings and length queries.
 //
 // Input: two bytes giving the file's length n (modulo 4097), n bytes of content, then the
-// operations, a few bytes each.
+// operations, a few bytes each (FileSteps.h has the layout).
 //
 // Checked against a model of what each kind of file promises: every byte handed out is the
 // file's byte at the position the file reported, the counts returned and the positions after
 // each call are the promised ones, a mapping shows the whole file, and the length is the file's.
 
+#include "FileSteps.h"
 #include "FuzzSupport.h"
 
 #include "vfs/File.h"
@@ -23,12 +24,12 @@
 
 namespace {
 
-enum EKind { PLAIN, MAPPED, SEARCH_PATH };
+using fuzz::file::EFileKind;
 
 // One open file and what it should be doing.
 struct SUnderTest
 {
-    EKind kind;
+    EFileKind kind;
     std::unique_ptr<CFile> file;
     bool mapped = false;
     std::int64_t position = 0;   // what Tell should say
@@ -38,7 +39,7 @@ struct SUnderTest
 std::string Describe(const SUnderTest& t, const char* what)
 {
     static const char* const kinds[] = {"plain", "mapped", "search-path"};
-    return std::string(kinds[t.kind]) + " file" + (t.mapped ? " (mapped now)" : "") + ": " + what;
+    return std::string(kinds[int(t.kind)]) + " file" + (t.mapped ? " (mapped now)" : "") + ": " + what;
 }
 
 void CheckPosition(const SUnderTest& t, const char* after)
@@ -70,7 +71,7 @@ void DoRead(SUnderTest& t, std::string_view content, unsigned count)
     }
     const std::int64_t available = std::max<std::int64_t>(0, length - before);
     const std::int64_t moved = std::min<std::int64_t>(count, available);
-    if (t.kind == SEARCH_PATH) {
+    if (t.kind == EFileKind::SearchPath) {
         const int expected = moved == count ? int(count) : 0;
         FUZZ_CHECK(result == expected, Describe(t, "Read") + " answered " + std::to_string(result) + ", expected " +
                                            std::to_string(expected));
@@ -100,7 +101,7 @@ void DoSeek(SUnderTest& t, std::string_view content, int offset, int origin)
         t.position = std::clamp<std::int64_t>(target, 0, length);
     } else if (target < 0) {
         FUZZ_CHECK(result == -1, Describe(t, "Seek before the start") + " did not answer -1");
-    } else if (target > length && t.kind == SEARCH_PATH) {
+    } else if (target > length && t.kind == EFileKind::SearchPath) {
         // Whether the search path lets a file be positioned past its end is its own affair.
         if (result == 0)
             t.position = target;
@@ -180,7 +181,7 @@ void DoReadInt(SUnderTest& t, std::string_view content, unsigned width)
 void DoMap(SUnderTest& t, std::string_view content)
 {
     const std::uint8_t* base = t.file->Map();
-    if (t.kind == SEARCH_PATH || content.empty()) {
+    if (t.kind == EFileKind::SearchPath || content.empty()) {
         FUZZ_CHECK(base == nullptr && !t.file->IsMapped(), Describe(t, "Map") + " mapped what cannot be");
         CheckPosition(t, "a refused Map");
         return;
@@ -223,54 +224,56 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::CByteReader reader(data, size);
-    const std::size_t length = (std::size_t(reader.Byte()) << 8 | reader.Byte()) % 4097;
+    using namespace fuzz::file;
+    const std::size_t length = (std::size_t(reader.Byte()) << 8 | reader.Byte()) % (kMaxLength + 1);
     const std::string content(reader.Take(length));
     fuzz::WriteFile("plain.bin", content);
     fuzz::WriteFile("data/pack/packed.bin", content);
 
-    SUnderTest files[3] = {{PLAIN, std::make_unique<CFile>("plain.bin")},
-                           {MAPPED, std::make_unique<CFile>("plain.bin")},
-                           {SEARCH_PATH, std::make_unique<CFile>("packed.bin")}};
+    SUnderTest files[] = {{EFileKind::Plain, std::make_unique<CFile>("plain.bin")},
+                          {EFileKind::Mapped, std::make_unique<CFile>("plain.bin")},
+                          {EFileKind::SearchPath, std::make_unique<CFile>("packed.bin")}};
     DoMap(files[1], content);
     for (SUnderTest& t : files) {
         FUZZ_CHECK(t.file->GetLength() == int(content.size()), Describe(t, "GetLength") + " is not the file's");
         CheckPosition(t, "opening");
     }
 
-    for (int step = 0; step < 64 && !reader.Empty(); ++step) {
+    for (int step = 0; step < kMaxSteps && !reader.Empty(); ++step) {
         const std::uint8_t op = reader.Byte();
-        SUnderTest& t = files[(op >> 4) % 3];
-        switch (op % 10) {
-        case 0:
+        SUnderTest& t = files[(op >> 4) % std::uint8_t(EFileKind::Count)];
+        switch (static_cast<EFileStep>(op % std::uint8_t(EFileStep::Count))) {
+        case EFileStep::Read:
             DoRead(t, content, reader.Below(std::uint32_t(length) + 8));
             break;
-        case 1: {
+        case EFileStep::Seek: {
             const int offset = int(reader.Below(2 * std::uint32_t(length) + 21)) - int(length) - 10;
             DoSeek(t, content, offset, reader.Byte() % 4);
             break;
         }
-        case 2:
+        case EFileStep::ReadLine:
             DoReadLine(t, content);
             break;
-        case 3:
+        case EFileStep::ReadAll:
             DoReadAll(t, content);
             break;
-        case 4:
+        case EFileStep::ReadInt32:
             DoReadInt(t, content, 4);
             break;
-        case 5:
+        case EFileStep::ReadInt16:
             DoReadInt(t, content, 2);
             break;
-        case 6:
+        case EFileStep::Map:
             DoMap(t, content);
             break;
-        case 7:
+        case EFileStep::Unmap:
             DoUnmap(t);
             break;
-        case 8:
+        case EFileStep::GetLength:
             FUZZ_CHECK(t.file->GetLength() == int(content.size()), Describe(t, "GetLength") + " is not the file's");
             CheckPosition(t, "GetLength");
             break;
+        case EFileStep::Rewind:
         default:
             t.file->Rewind();
             t.position = 0;

@@ -15,6 +15,7 @@
 // Checked: nothing beyond the sanitizers and the engine carrying on, frame after frame.
 
 #include "FuzzSupport.h"
+#include "ScriptSteps.h"
 
 #include "AnimationConfig.h"
 #include "BoxModel.h"
@@ -27,37 +28,12 @@
 
 #include <lua.hpp>
 
-#include <array>
-#include <cmath>
 #include <filesystem>
-#include <limits>
 #include <string>
 
 namespace {
 
-constexpr std::array<const char*, 53> kFunctions = {
-    "GetPosition", "SetPosition", "SetRotation", "ApplyForce", "GetForward", "SetForward", "CreateDooDad",
-    "LoadTerrainHeightmap", "SetTerrainMaterial", "CreateScriptableEntity", "AttachScriptableEntityToTarget",
-    "GetScriptableEntityTarget", "CreateScriptableEntityProperty", "GetScriptableEntityProperty",
-    "SetScriptableEntityProperty", "SetScriptableEntityEventFunction", "SetVideoMode", "EnableWireframe",
-    "EnableFlatShading", "EnableSmoothShading", "EnableFog", "DisableFog", "SetFogColor", "SetFogNear", "SetFogFar",
-    "LoadMaterial", "LoadModel", "CreateSliderJoint", "SetSliderJointAxis", "SetSliderMotorVelocity",
-    "SetSliderMotorMaxForce", "SetSliderStop", "AddTorqueToHingeJoint", "SetHingeMotorForce",
-    "SetHingeMotorVelocity", "AddHinge2Torques", "SetHinge2MotorForce", "SetHinge2MotorVelocity", "CreateNPC",
-    "SetNPCCurrentWeapon", "GetNPCJoint", "SetNPCWeaponForward", "FireWeapon", "SetPlayerObject",
-    "CreatePlayerCharacter", "CreateRobot", "GetClosestRobot", "GetWeaponForward", "CreateMeleeWeapon",
-    "CreateRangedWeapon", "CreateRangedWeaponProjectile", "CreateLinearParticleSystem",
-    "CreateRadialParticleSystem"};
-
-const double kInfinity = std::numeric_limits<double>::infinity();
-const double kNumbers[] = {0, 1, -1, 0.5, 2, 3, 10, 100, 257, 1000, 1280, 1e6, 1e30, -1e30, 1e300,
-                           std::numeric_limits<double>::quiet_NaN(), kInfinity, -kInfinity, 1e-30, 2147483648.0,
-                           -2147483649.0, 65536, 16384, 0.01};
-
-const char* const kNames[] = {"crate.ozm", "walker.ozm", "hero.oz3", "robot.ozm", "rocket.ozm", "missing.ozm",
-                              "flat.tga", "smoke.tga", "missing.tga", "defaultfont.ozf", "OnThink", "OnFire",
-                              "OnDetonate", "Ev1", "Ev2", "Ev3", "number", "string", "boolean", "handle",
-                              "pointer", "hp", "knee", "ankle", "", "x"};
+using namespace fuzz::script;
 
 // Functions scripts bind to events; each calls engine functions on what raised the event.
 const char* const kPrelude = R"(
@@ -72,10 +48,6 @@ function Ev2(e)
 end
 function Ev3(e) SetScriptableEntityProperty(e, 'hp', (GetScriptableEntityProperty(e, 'hp') or 0) + 1) FireWeapon(GetScriptableEntityTarget(e)) end
 )";
-
-constexpr int kMaxSteps = 256;
-constexpr int kMaxFrames = 48;
-constexpr int kKept = 64;
 
 std::uint32_t s_clock = 1000;
 
@@ -134,28 +106,28 @@ void WriteWorld()
 
 void PushArgument(lua_State* L, fuzz::CByteReader& input)
 {
-    switch (input.Below(8)) {
-    case 0:
+    switch (static_cast<EArgument>(input.Below(std::uint32_t(EArgument::Count)))) {
+    case EArgument::Nil:
         lua_pushnil(L);
         break;
-    case 1:
+    case EArgument::Boolean:
         lua_pushboolean(L, input.Byte() & 1);
         break;
-    case 2:
+    case EArgument::Number:
         lua_pushnumber(L, kNumbers[input.Below(std::size(kNumbers))]);
         break;
-    case 3:
+    case EArgument::Name:
         lua_pushstring(L, kNames[input.Below(std::size(kNames))]);
         break;
-    case 4:
+    case EArgument::Vector:
         lua_createtable(L, 3, 0);
         for (int i = 1; i <= 3; ++i) {
             lua_pushnumber(L, kNumbers[input.Below(std::size(kNumbers))]);
             lua_rawseti(L, -2, i);
         }
         break;
-    case 5:
-    case 6:
+    case EArgument::Kept:
+    case EArgument::KeptAgain:
         lua_getglobal(L, "kept");
         lua_rawgeti(L, -1, int(input.Below(kKept)) + 1);
         lua_remove(L, -2);
@@ -169,7 +141,7 @@ void PushArgument(lua_State* L, fuzz::CByteReader& input)
 void Call(lua_State* L, fuzz::CByteReader& input, int* kept)
 {
     lua_getglobal(L, kFunctions[input.Below(kFunctions.size())]);
-    const int count = int(input.Below(10));
+    const int count = int(input.Below(kMaxArguments + 1));
     for (int i = 0; i < count; ++i)
         PushArgument(L, input);
     // A wrong call raises a script error, caught here as the start-up script's run catches it.
@@ -179,7 +151,7 @@ void Call(lua_State* L, fuzz::CByteReader& input, int* kept)
     }
     lua_getglobal(L, "kept");
     lua_insert(L, -2);
-    lua_rawseti(L, -2, (*kept)++ % kKept + 1);
+    lua_rawseti(L, -2, (*kept)++ % int(kKept) + 1);
     lua_pop(L, 1);
 }
 
@@ -208,12 +180,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int kept = 0, frames = 0;
     for (int step = 0; step < kMaxSteps && !input.Empty(); ++step) {
         const std::uint8_t kind = input.Byte();
-        if (kind < 200) {
+        if (kind < kFrameStep) {
             Call(L, input, &kept);
-        } else if (kind < 250) {
+        } else if (kind < kCollectStep) {
             if (frames++ == kMaxFrames)
                 break;
-            s_clock += input.Below(1500);
+            s_clock += input.Below(kFrameMilliseconds);
             FUZZ_CHECK(velmar::RunFrame() == 0, "a frame asked to quit");
         } else {
             lua_gc(L, LUA_GCCOLLECT, 0);
