@@ -25,7 +25,7 @@ CObject* ReadObjectAndVector(lua_State* L, CVector3& out)
         return S::GetTargetAs<CObject>(L, -4);
     }
     if (count != 2)
-        S::RaiseError(L);
+        S::RaiseWrongCountError(L);
     CObject* object = S::GetTargetAs<CObject>(L, -2);
     float values[3] = {0.0f, 0.0f, 0.0f};
     S::GetVector(L, -1, values, 3); // removes the table: the handle is now on top

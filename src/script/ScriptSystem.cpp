@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "script/EntityStore.h"
+#include "script/ScriptError.h"
 #include "script/ScriptableEntity.h"
 #include "vfs/File.h"
 #include "vfs/FileSystem.h"
@@ -34,6 +35,7 @@ int CallEngineFunction(lua_State* L)
 {
     lua_CFunction fn;
     std::memcpy(&fn, lua_touserdata(L, lua_upvalueindex(1)), sizeof fn);
+    ForgetWrongArgumentCount();
     try {
         return fn(L);
     } catch (const std::exception& error) {
@@ -80,17 +82,23 @@ struct SEventCall
 {
     const char* function;
     CScriptableEntity* entity;
+    bool failed = false;
 };
 
-// Looks the function up and calls it inside the protected call, so that nothing
+// Runs the event function under the error handler, all inside a protected call, so that nothing
 // a script did to its globals can raise an error outside protection.
 int CallEventFunction(lua_State* L)
 {
-    const auto* call = static_cast<const SEventCall*>(lua_touserdata(L, 1));
+    auto* call = static_cast<SEventCall*>(lua_touserdata(L, 1));
+    lua_pushcfunction(L, AddScriptErrorContext);
+    const int handler = lua_gettop(L);
     lua_pushstring(L, call->function);
     lua_gettable(L, LUA_GLOBALSINDEX);
     CScriptSystem::PushHandle(L, call->entity);
-    lua_call(L, 1, 0);
+    if (lua_pcall(L, 1, 0, handler) != 0) {
+        PrintScriptError(L);
+        call->failed = true;
+    }
     return 0;
 }
 
@@ -166,12 +174,14 @@ int CScriptSystem::RunStartupScript()
         lua_pop(m_state, 1);
         return -1;
     }
-    if (lua_pcall(m_state, 0, 0, 0) != 0) {
+    lua_pushcfunction(m_state, AddScriptErrorContext);
+    lua_insert(m_state, -2);
+    const int handler = lua_gettop(m_state) - 1;
+    const bool failed = lua_pcall(m_state, 0, 0, handler) != 0;
+    if (failed)
         PrintScriptError(m_state);
-        lua_pop(m_state, 1);
-        return -1;
-    }
-    return 0;
+    lua_settop(m_state, handler - 1);
+    return failed ? -1 : 0;
 }
 
 int CScriptSystem::RegisterFunction(const char* name, lua_CFunction fn)
@@ -192,11 +202,12 @@ int CScriptSystem::CallFunction(const char* name, CScriptableEntity* entity)
         return -1;
     SEventCall call{name, entity};
     if (lua_cpcall(m_state, CallEventFunction, &call) != 0) {
+        // Only running out of memory fails outside the event function's own protected call.
         PrintScriptError(m_state);
         lua_pop(m_state, 1);
         return -1;
     }
-    return 0;
+    return call.failed ? -1 : 0;
 }
 
 int CScriptSystem::GetArgCount(lua_State* L)
@@ -210,8 +221,15 @@ void CScriptSystem::RaiseError(lua_State* L)
     std::terminate(); // lua_error does not return
 }
 
+void CScriptSystem::RaiseWrongCountError(lua_State* L)
+{
+    NoteWrongArgumentCount(GetArgCount(L));
+    RaiseError(L);
+}
+
 void CScriptSystem::RaiseArgCountError(lua_State* L)
 {
+    NoteWrongArgumentCount(GetArgCount(L));
     lua_pushstring(L, "Invalid number of arguments");
     RaiseError(L);
 }
@@ -219,7 +237,7 @@ void CScriptSystem::RaiseArgCountError(lua_State* L)
 void CScriptSystem::CheckArgCount(lua_State* L, int count)
 {
     if (GetArgCount(L) != count)
-        RaiseError(L);
+        RaiseWrongCountError(L);
 }
 
 int CScriptSystem::GetInteger(lua_State* L, int index)

@@ -49,7 +49,10 @@ public:
     static int GetArgCount(lua_State* L);
     // Raises a script error with the topmost value as the error value; never returns.
     [[noreturn]] static void RaiseError(lua_State* L);
-    // Pushes "Invalid number of arguments" and raises it; never returns.
+    // Raises RaiseError's error for a call given the wrong number of arguments, and has the
+    // console say so; never returns.
+    [[noreturn]] static void RaiseWrongCountError(lua_State* L);
+    // Pushes "Invalid number of arguments" and raises it as a wrong count; never returns.
     [[noreturn]] static void RaiseArgCountError(lua_State* L);
     // Raises a script error (the last argument is the error value) unless there are exactly count arguments.
     static void CheckArgCount(lua_State* L, int count);

@@ -70,7 +70,7 @@ int CreateScriptableEntityProperty(lua_State* L)
 {
     // The one entity function whose count error carries no message.
     if (S::GetArgCount(L) != 3)
-        S::RaiseError(L);
+        S::RaiseWrongCountError(L);
     CScriptableEntity* entity = S::GetEntity(L, -3);
     std::string name, typeName;
     if (!entity || !ReadName(L, -2, name) || !ReadName(L, -1, typeName)) {

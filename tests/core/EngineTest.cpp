@@ -114,7 +114,9 @@ TEST(EngineTest, FailingStartupScriptStopsTheRun)
     const Case cases[] = {
         {"x = = 1\n", "ERROR: Unable to run startup script: startup.lua:1: unexpected symbol near '='\n"},
         {"made = true\nerror('boom')\n", "Script error: startup.lua:2: boom\n"},
-        {"CreateScriptableEntity(1)\n", "Script error: Invalid number of arguments\n"},
+        {"\nCreateScriptableEntity(1)\n",
+         "Script error: startup.lua:2: CreateScriptableEntity: wrong number of arguments (1 given)\n"
+         "stack traceback:\n\tstartup.lua:2: in main chunk\n"},
     };
     for (const Case& c : cases) {
         test::CTempDir dir;

@@ -144,7 +144,10 @@ TEST_F(ScriptSystemTest, CallFunctionFailuresLeaveTheStackAsItWas)
     EXPECT_EQ(-1, S::Get().CallFunction("NotAFunction", entity));
     EXPECT_EQ(-1, S::Get().CallFunction("Bad", entity));
     const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, console.find("Script error: test:2: bad event\n")) << console;
+    // The event function is named by where it was defined: the engine called it, not a script line.
+    EXPECT_NE(std::string::npos, console.find("Script error: test:2: bad event\nstack traceback:\n"
+                                              "\ttest:2: in function <test:2>\n"))
+        << console;
 
     // A script that made its globals raise on lookup cannot escape the protected call.
     ASSERT_EQ("", Run("setmetatable(_G, {__index = function() error('no such global') end})"));
@@ -191,10 +194,60 @@ TEST_F(StartupScriptTest, ErrorOnTheLastLineKeepsWhatWasMade)
     test::WriteFile("startup.lua", "made = 7\nerror('late')\n");
     testing::internal::CaptureStdout();
     EXPECT_EQ(-1, S::Get().RunStartupScript());
-    EXPECT_EQ("Script error: startup.lua:2: late\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("Script error: startup.lua:2: late\nstack traceback:\n\tstartup.lua:2: in main chunk\n",
+              testing::internal::GetCapturedStdout());
     EXPECT_EQ("7", Eval("made"));
     EXPECT_EQ(0, lua_gettop(L()));
     EXPECT_EQ(std::string::npos, test::ReadFile("log.html").find("late")) << "the run-time error is not logged";
+}
+
+TEST_F(StartupScriptTest, ErrorsSayWhereTheyHappenedAndHowTheyWereReached)
+{
+    // An engine function failing with a value that names no place.
+    S::Get().RegisterFunction("Refuse", [](lua_State* L) {
+        lua_pushnumber(L, 3);
+        S::RaiseError(L);
+        return 0;
+    });
+    S::Get().RegisterFunction("TakesTwo", [](lua_State* L) {
+        S::CheckArgCount(L, 2);
+        return 0;
+    });
+    struct Case
+    {
+        const char* script;
+        const char* console;
+    };
+    const Case cases[] = {
+        {"local function inner(t) return t.x end\nfunction outer() inner(nil) end\n\nouter()\n",
+         "Script error: startup.lua:1: attempt to index local 't' (a nil value)\nstack traceback:\n"
+         "\tstartup.lua:1: in function 'inner'\n\tstartup.lua:2: in function 'outer'\n"
+         "\tstartup.lua:4: in main chunk\n"},
+        {"x = 1\nRefuse(1, 2)\n",
+         "Script error: startup.lua:2: Refuse: 3\nstack traceback:\n\tstartup.lua:2: in main chunk\n"},
+        // The error value of a wrong count is the last argument; the console says what went wrong.
+        {"TakesTwo(1, 2)\nTakesTwo('a')\n",
+         "Script error: startup.lua:2: TakesTwo: wrong number of arguments (1 given)\nstack traceback:\n"},
+        // A count error caught by the script itself leaves no note behind for the next error.
+        {"pcall(TakesTwo)\nRefuse()\n", "Script error: startup.lua:2: Refuse: 3\n"},
+        {"error({})\n",
+         "Script error: startup.lua:1: (error value is a table)\nstack traceback:\n\tstartup.lua:1: in main chunk\n"},
+        // error() at level 2 already names its place: the caller's line.
+        {"function check(v) if not v then error('no value', 2) end end\ncheck(false)\n",
+         "Script error: startup.lua:2: no value\nstack traceback:\n\tstartup.lua:1: in function 'check'\n"
+         "\tstartup.lua:2: in main chunk\n"},
+        // Deep recursion: the innermost frames, then a mark that more were cut.
+        {"function down(n) if n == 0 then error('bottom') end down(n - 1) end\ndown(50)\n",
+         "\tstartup.lua:1: in function 'down'\n\t...\n"},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile("startup.lua", c.script);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(-1, S::Get().RunStartupScript());
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, console.find(c.console)) << console;
+        EXPECT_EQ(0, lua_gettop(L()));
+    }
 }
 
 TEST_F(StartupScriptTest, SyntaxErrorIsLogged)
