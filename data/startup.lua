@@ -1,20 +1,314 @@
--- Velmar demo game: the start-up script. The engine runs this once at start;
--- it builds the world through the engine functions, then the frame loop runs
--- until the window is closed.
+-- Velmar demo: a valley of robots, an arena above it, and you with a rocket launcher.
+--
+-- The engine runs this file once at start. It builds the world through the engine's
+-- functions and binds script functions to events; then the frame loop runs until the
+-- window is closed, calling those functions back when their events happen.
+--
+-- Controls: move the mouse to look, hold the up arrow to run, space or the left
+-- mouse button to fire. Close the window to quit. Everything the engine says goes to
+-- the console and to log.html in the folder the game was started from.
+--
+-- Every file named here is found on the search path: the working folder, then data/,
+-- then the folders and .pk3 archives inside data/ (this game keeps its meshes and
+-- textures in data/demo.pk3).
 
-print("Velmar demo: startup.lua is running")
+print("Velmar demo: building the world")
 
--- The window: nothing is drawn until a video mode is set.
+---------------------------------------------------------------------------------------
+-- Where things are. The height map is 257 x 257 pixels, 10 world units apart, so the
+-- ground spans 0..2560 along x and z. The arena is flat at height 48 within 70 units of
+-- (860, 840); the robots patrol the valley below it, round (740, 725).
+---------------------------------------------------------------------------------------
+local ARENA = {860, 48, 840}
+local GROUND = ARENA[2]
+local VALLEY = {740, 30, 725}
+
+-- Vector tables are {x, y, z}; the engine accepts them wherever it takes a point.
+local function add(a, b) return {a[1] + b[1], a[2] + b[2], a[3] + b[3]} end
+local function sub(a, b) return {a[1] - b[1], a[2] - b[2], a[3] - b[3]} end
+local function scale(a, s) return {a[1] * s, a[2] * s, a[3] * s} end
+local function length(a) return math.sqrt(a[1] * a[1] + a[2] * a[2] + a[3] * a[3]) end
+local function unit(a)
+  local l = length(a)
+  if l == 0 then return {1, 0, 0} end
+  return scale(a, 1 / l)
+end
+
+---------------------------------------------------------------------------------------
+-- The window and the look of the world
+---------------------------------------------------------------------------------------
+-- Nothing is drawn before a video mode is set: 800 x 600 pixels, 32 bits a pixel.
 SetVideoMode(800, 600, 32)
-SetFogColor(0.7, 0.8, 0.9)
-SetFogNear(200)
-SetFogFar(1200)
-EnableFog()
 
--- A scriptable entity: typed properties and event bindings for an engine object.
+-- Fog the colour of the sky, so the far hills fade into it.
+SetFogColor(0.62, 0.74, 0.88)
+SetFogNear(120)
+SetFogFar(700)
+
+-- The game opens with a short show of the renderer's modes: a second of wireframe
+-- with no fog, a second of flat shading, then smooth shading with the fog rolling in
+-- (see Director below).
+DisableFog()
+EnableWireframe()
+
+---------------------------------------------------------------------------------------
+-- Terrain
+---------------------------------------------------------------------------------------
+-- Heights come from the first byte of each pixel; the texture is stretched over the
+-- whole map.
+LoadTerrainHeightmap("heightmap.tga")
+SetTerrainMaterial("textures/terrain.tga")
+
+---------------------------------------------------------------------------------------
+-- Materials and models, loaded once and shared by everything made from them
+---------------------------------------------------------------------------------------
+LoadMaterial("smoke.tga")
+for _, file in ipairs({"crate.ozm", "rock.ozm", "gate.ozm", "walker.ozm", "cart.ozm", "radar.ozm",
+                       "robot.ozm", "rocket.ozm", "hero.oz3", "guard.oz3", "launcher.oz3"}) do
+  if not LoadModel(file) then print("Velmar demo: could not load " .. file) end
+end
+
+---------------------------------------------------------------------------------------
+-- Props: meshes with collision geometry but no body, placed where they stand
+---------------------------------------------------------------------------------------
+local function Prop(file, x, y, z, turn)
+  local prop = CreateDooDad(file)
+  SetPosition(prop, x, y, z)
+  -- SetRotation turns to an angle (radians) about an axis; here about the vertical.
+  if turn then SetRotation(prop, 0, 1, 0, turn) end
+  return prop
+end
+
+-- A gate on the arena's rim, its passage facing the valley.
+Prop("gate.ozm", 821, GROUND, 795, -2.31)
+-- Crates stacked by the path; a crate is a 1-unit cube standing on its centre.
+Prop("crate.ozm", 827.3, GROUND + 0.5, 800.3, 0.2)
+Prop("crate.ozm", 828.5, GROUND + 0.5, 801.2, 0.5)
+Prop("crate.ozm", 827.9, GROUND + 1.5, 800.8, 0.9)
+Prop("crate.ozm", 871, GROUND + 0.5, 806)
+-- Rocks round the arena.
+Prop("rock.ozm", 827.7, GROUND, 792.5, 1.0)
+Prop("rock.ozm", 884, GROUND, 872, 2.5)
+Prop("rock.ozm", 900, GROUND, 815, 4.0)
+
+---------------------------------------------------------------------------------------
+-- The player: a character seen from its own eyes, holding a rocket launcher
+---------------------------------------------------------------------------------------
+local hero = CreatePlayerCharacter("hero.oz3")
+SetPosition(hero, 832, GROUND + 2, 810)
+-- Face the valley: SetForward turns a character about the vertical.
+SetForward(hero, VALLEY[1] - 832, 0, VALLEY[3] - 810)
+SetPlayerObject(hero)
+
+-- A ranged weapon: its model (drawn in the holder's hand), a name and a crosshair.
+local launcher = CreateRangedWeapon("launcher.oz3", "launcher", "crosshair.tga")
+SetNPCCurrentWeapon(hero, launcher)
+
+-- The game's own state lives in a scriptable entity's typed properties, where any
+-- function can read it back.
 local game = CreateScriptableEntity()
-CreateScriptableEntityProperty(game, "title", "string")
-SetScriptableEntityProperty(game, "title", "Velmar demo")
 CreateScriptableEntityProperty(game, "score", "number")
+CreateScriptableEntityProperty(game, "shots", "number")
+SetScriptableEntityProperty(game, "score", 0)
+SetScriptableEntityProperty(game, "shots", 0)
 
-print("Velmar demo: " .. GetScriptableEntityProperty(game, "title") .. " is ready")
+-- A weapon raises "OnFire" on its entity when its holder fires it (at most once a
+-- second); the bound function decides what firing does.
+local launcherMind = CreateScriptableEntity()
+AttachScriptableEntityToTarget(launcherMind, launcher)
+SetScriptableEntityEventFunction(launcherMind, "OnFire", "PlayerFires")
+
+-- Launches a rocket from a weapon along aim, with a smoke trail; what happens when it
+-- detonates is up to the function bound to its "OnDetonate".
+local function LaunchRocket(weapon, aim, onDetonate)
+  local from = add(GetPosition(weapon), add(scale(aim, 2.5), {0, 1.2, 0}))
+  -- Model, thrust, launch velocity (x, y, z), mass, radius, lifetime in seconds, owner.
+  local velocity = scale(aim, 60)
+  local rocket = CreateRangedWeaponProjectile("rocket.ozm", 300, velocity[1], velocity[2], velocity[3],
+                                              1, 0.2, 4, weapon)
+  if not rocket then return nil end
+  SetPosition(rocket, from)
+  CreateLinearParticleSystem(rocket, "smoke.tga", 0.03)
+  local mind = CreateScriptableEntity()
+  AttachScriptableEntityToTarget(mind, rocket)
+  SetScriptableEntityEventFunction(mind, "OnDetonate", onDetonate)
+  return rocket
+end
+
+function PlayerFires(entity)
+  local weapon = GetScriptableEntityTarget(entity)
+  -- Where the player looks, flattened by the engine; lift it a little toward the sky.
+  local aim = unit(add(GetWeaponForward(weapon), {0, 0.06, 0}))
+  if LaunchRocket(weapon, aim, "PlayerRocketDetonated") then
+    SetScriptableEntityProperty(game, "shots", GetScriptableEntityProperty(game, "shots") + 1)
+  end
+end
+
+-- A rocket's entity still has its rocket while "OnDetonate" runs; the rocket is removed
+-- at the start of the next frame.
+function PlayerRocketDetonated(entity)
+  local at = GetPosition(GetScriptableEntityTarget(entity))
+  if GetClosestRobot(at[1], at[2], at[3]) then
+    SetScriptableEntityProperty(game, "score", GetScriptableEntityProperty(game, "score") + 1)
+    -- A burst of smoke marks a hit.
+    CreateRadialParticleSystem(at[1], at[2], at[3], "smoke.tga", 30)
+  end
+  print("Score: " .. GetScriptableEntityProperty(game, "score") .. " robots hit with " ..
+        GetScriptableEntityProperty(game, "shots") .. " rockets")
+end
+
+---------------------------------------------------------------------------------------
+-- Robots: flying enemies that patrol the valley, drop bombs, explode when they touch
+-- the ground, and call in three more whenever fewer than four are left
+---------------------------------------------------------------------------------------
+for i = 1, 4 do
+  local robot = CreateRobot()
+  SetPosition(robot, 700 + 25 * i, 60, 700 + 12 * i)
+end
+
+---------------------------------------------------------------------------------------
+-- Guards: characters that run rounds in the arena and fire rockets into the valley
+---------------------------------------------------------------------------------------
+-- Every character raises "OnThink" once a frame; a guard's thoughts steer it round its
+-- post and now and then fire its weapon, whose "OnFire" launches the rocket.
+local function Guard(x, z, radius)
+  local guard = CreateNPC("guard.oz3")
+  SetPosition(guard, x + radius, GROUND + 2, z)
+  local weapon = CreateRangedWeapon("launcher.oz3", "launcher", "crosshair.tga")
+  SetNPCCurrentWeapon(guard, weapon)
+
+  local mind = CreateScriptableEntity()
+  AttachScriptableEntityToTarget(mind, guard)
+  -- Each handle a script is given is a value of its own, so what belongs to an entity
+  -- is kept in the entity's properties rather than in a table keyed by its handle.
+  for name, value in pairs({thoughts = 0, postX = x, postZ = z, radius = radius}) do
+    CreateScriptableEntityProperty(mind, name, "number")
+    SetScriptableEntityProperty(mind, name, value)
+  end
+  SetScriptableEntityEventFunction(mind, "OnThink", "GuardThinks")
+
+  local weaponMind = CreateScriptableEntity()
+  AttachScriptableEntityToTarget(weaponMind, weapon)
+  SetScriptableEntityEventFunction(weaponMind, "OnFire", "GuardFires")
+  return guard
+end
+
+function GuardThinks(entity)
+  local guard = GetScriptableEntityTarget(entity)
+  local post = {x = GetScriptableEntityProperty(entity, "postX"), z = GetScriptableEntityProperty(entity, "postZ"),
+                radius = GetScriptableEntityProperty(entity, "radius")}
+  local thoughts = GetScriptableEntityProperty(entity, "thoughts") + 1
+  SetScriptableEntityProperty(entity, "thoughts", thoughts)
+  -- A character made from an .oz3 always runs where it faces: keep it turning round
+  -- its post by facing along the circle, a little inward.
+  local at = GetPosition(guard)
+  local out = {at[1] - post.x, 0, at[3] - post.z}
+  local along = {-out[3], 0, out[1]}
+  local heading = add(unit(along), scale(unit(out), -0.4 * length(out) / post.radius))
+  SetForward(guard, heading[1], 0, heading[3])
+  -- Every few seconds, turn to the valley and fire.
+  if thoughts % 150 == 0 then
+    local look = GetForward(guard)
+    SetNPCWeaponForward(guard, look[1], look[2], look[3])
+    FireWeapon(guard)
+  end
+end
+
+function GuardFires(entity)
+  local weapon = GetScriptableEntityTarget(entity)
+  local aim = unit(sub(VALLEY, GetPosition(weapon)))
+  LaunchRocket(weapon, aim, "GuardRocketDetonated")
+end
+
+function GuardRocketDetonated(entity)
+  local at = GetPosition(GetScriptableEntityTarget(entity))
+  if GetClosestRobot(at[1], at[2], at[3]) then print("A guard hit a robot") end
+end
+
+Guard(821.3, 792.1, 5)
+Guard(812.1, 808.1, 4)
+Guard(880, 850, 12)
+
+---------------------------------------------------------------------------------------
+-- Machines built from model definitions, driven through their joints
+---------------------------------------------------------------------------------------
+-- The walker: two legs on hinge joints, driven as motors in turn so that it waddles.
+local walker = CreateNPC("walker.ozm")
+SetPosition(walker, 819.1, GROUND + 0.75, 806.3)
+local leftHip, rightHip = GetNPCJoint(walker, "left_hip"), GetNPCJoint(walker, "right_hip")
+SetHingeMotorForce(leftHip, 150)
+SetHingeMotorForce(rightHip, 150)
+-- A kick to start the left leg swinging.
+AddTorqueToHingeJoint(leftHip, 40)
+
+local walkerMind = CreateScriptableEntity()
+AttachScriptableEntityToTarget(walkerMind, walker)
+CreateScriptableEntityProperty(walkerMind, "steps", "number")
+SetScriptableEntityProperty(walkerMind, "steps", 0)
+SetScriptableEntityEventFunction(walkerMind, "OnThink", "WalkerThinks")
+
+function WalkerThinks(entity)
+  local steps = GetScriptableEntityProperty(entity, "steps") + 1
+  SetScriptableEntityProperty(entity, "steps", steps)
+  -- Swap the legs about twice a second (at about 60 thoughts a second).
+  local speed = (math.floor(steps / 30) % 2 == 0) and 2 or -2
+  SetHingeMotorVelocity(leftHip, speed)
+  SetHingeMotorVelocity(rightHip, -speed)
+end
+
+-- A mine cart on a slider: joined to the world (nil) along x, pushed to and fro by the
+-- slider's motor, never further than 12 units past where it started.
+local cart = CreateNPC("cart.ozm")
+SetPosition(cart, 823.9, GROUND + 0.5, 786.3)
+local rail = CreateSliderJoint(cart, nil)
+SetSliderJointAxis(rail, 1, 0, 0)
+SetSliderMotorMaxForce(rail, 800)
+SetSliderMotorVelocity(rail, 3)
+SetSliderStop(rail, 12)
+-- A shove along the rail, before the motor takes over.
+ApplyForce(cart, 4000, 0, 0)
+
+local cartMind = CreateScriptableEntity()
+AttachScriptableEntityToTarget(cartMind, cart)
+CreateScriptableEntityProperty(cartMind, "ticks", "number")
+SetScriptableEntityProperty(cartMind, "ticks", 0)
+SetScriptableEntityEventFunction(cartMind, "OnThink", "Director")
+
+-- A radar mast: its dish on a hinge-2 joint, panning round on the first axis while
+-- the second axis nods it up and down.
+local radar = CreateNPC("radar.ozm")
+SetPosition(radar, 807.4, GROUND + 2, 798.4)
+local mount = GetNPCJoint(radar, "mount")
+SetHinge2MotorForce(mount, 1, 400)
+SetHinge2MotorVelocity(mount, 1, 0.8)
+SetHinge2MotorForce(mount, 2, 200)
+AddHinge2Torques(mount, 0, 30)
+
+-- The cart's thoughts also run the show: the opening sequence of render modes, the
+-- cart's direction, and the radar's nod.
+function Director(entity)
+  local ticks = GetScriptableEntityProperty(entity, "ticks") + 1
+  SetScriptableEntityProperty(entity, "ticks", ticks)
+  if ticks == 60 then
+    EnableFlatShading()
+  elseif ticks == 120 then
+    EnableSmoothShading()
+    EnableFog()
+    print("Velmar demo: go! Hit the robots in the valley with rockets.")
+  end
+  -- Back and forth along the rail every four seconds or so.
+  SetSliderMotorVelocity(rail, (math.floor(ticks / 240) % 2 == 0) and 3 or -3)
+  SetHinge2MotorVelocity(mount, 2, math.sin(ticks / 60) * 0.4)
+end
+
+---------------------------------------------------------------------------------------
+-- Odds and ends
+---------------------------------------------------------------------------------------
+-- Melee weapons can be made, but the engine does not hand scripts a handle to one:
+-- CreateMeleeWeapon answers nothing.
+print("Velmar demo: CreateMeleeWeapon answered " .. select("#", CreateMeleeWeapon("crate.ozm", "club", "crosshair.tga")) ..
+      " values")
+
+local p = GetPosition(hero)
+print("Velmar demo: ready. The player stands at " .. math.floor(p[1]) .. ", " .. math.floor(p[2]) .. ", " ..
+      math.floor(p[3]) .. "; " .. "robots patrol the valley below the gate.")

@@ -182,21 +182,21 @@ TEST_F(DemoWorldDisplayTest, EveryAssetLoadsThroughTheArchiveWithoutAWarning)
 
 TEST_F(DemoWorldDisplayTest, TheArenaShowsTheTerrainThePropsAndAWalkerThatKeepsItsFeet)
 {
-    // As the start-up script sets the scene: the arena's floor lies at height 48 round world (1280, 1280).
+    // As the start-up script sets the scene: the arena's floor lies at height 48 round world (860, 840).
     ASSERT_EQ("", Run("SetFogColor(0.7, 0.8, 0.9) SetFogNear(200) SetFogFar(1200) EnableFog()\n"
                       "LoadTerrainHeightmap('heightmap.tga') SetTerrainMaterial('textures/terrain.tga')\n"
                       "for _, m in ipairs({'crate.ozm', 'rock.ozm', 'gate.ozm', 'walker.ozm'}) do LoadModel(m) end\n"
-                      "SetPosition(CreateDooDad('crate.ozm'), 1250, 48.5, 1280)\n"
-                      "SetPosition(CreateDooDad('rock.ozm'), 1262, 48, 1273)\n"
-                      "gate = CreateDooDad('gate.ozm') SetPosition(gate, 1275, 48, 1287)\n"
-                      "walker = CreateNPC('walker.ozm') SetPosition(walker, 1256, 48.75, 1284)\n"
+                      "SetPosition(CreateDooDad('crate.ozm'), 830, 48.5, 840)\n"
+                      "SetPosition(CreateDooDad('rock.ozm'), 842, 48, 833)\n"
+                      "gate = CreateDooDad('gate.ozm') SetPosition(gate, 855, 48, 847)\n"
+                      "walker = CreateNPC('walker.ozm') SetPosition(walker, 836, 48.75, 844)\n"
                       "left, right = GetNPCJoint(walker, 'left_hip'), GetNPCJoint(walker, 'right_hip')\n"
                       "SetHingeMotorForce(left, 150) SetHingeMotorForce(right, 150)"));
     auto* walker = dynamic_cast<CNPC*>(Global("walker"));
     ASSERT_NE(nullptr, walker);
     m_eye.AttachCamera();
     CCameraView* camera = m_eye.GetCamera();
-    camera->position = CVector3(1240, 49.6f, 1280);
+    camera->position = CVector3(820, 49.6f, 840);
     camera->forward = CVector3(1, 0, 0);
     camera->up = CVector3(0, 1, 0);
 

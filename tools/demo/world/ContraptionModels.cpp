@@ -130,4 +130,70 @@ SModelAsset MakeCart()
     return asset;
 }
 
+SModelAsset MakeRadar()
+{
+    SModelAsset asset("radar", "radar",
+                      "A radar mast for CreateNPC: the mast (box body, the root, 2 above the ground) carries a dish "
+                      "on the hinge-2 \"mount\" (axis 1 vertical: pan; axis 2 along z: tilt).");
+    const CVector3 mastSize(1.6f, 4.0f, 1.6f), dishSize(0.3f, 1.6f, 1.6f);
+    constexpr float kMastCentre = 2.0f, kMount = 4.3f, kDishCentre = 5.0f;
+    SBodyDefinition mast{SBodyDefinition::BOX, "mast", 300.0f, mastSize, true, {0, kMastCentre, 0}, {}};
+    mast.geoms.push_back({SGeomDefinition::BOX, "mast", "mast", mastSize});
+    SBodyDefinition dish{SBodyDefinition::BOX, "dish", 4.0f, dishSize, false, {0, kDishCentre, 0}, {}};
+    dish.geoms.push_back({SGeomDefinition::BOX, "dish", "dish", dishSize});
+    asset.definition.bodies.push_back(mast);
+    asset.definition.bodies.push_back(dish);
+    SHingeDefinition mount{"mount", "mast", "dish", {0, kMount, 0}, {0, 1, 0}, {}, {}, kSideways};
+    asset.definition.hinges.push_back(mount);
+
+    CAtlas atlas(256, 4);
+    const SUvRect steel = atlas.Paint(0, 0, 2, 2, PaintMetal(Rgb(0x9aa3ab), 2, 701));
+    const SUvRect dark = atlas.Paint(2, 0, 1, 1, PaintMetal(Rgb(0x44484e), 2, 703));
+    const SUvRect white = atlas.Paint(3, 0, 1, 1, PaintMetal(Rgb(0xe8ecef), 1, 705));
+    const SUvRect lamp = atlas.Paint(2, 1, 1, 1, PaintGlow(Rgb(0xfff0c0), Rgb(0xe04020)));
+    const SUvRect stripes = atlas.Paint(3, 1, 1, 1, [](double u, double v) { return Hazard(u, v, 2); });
+    atlas.Paint(0, 2, 4, 2, PaintMetal(Rgb(0x44484e), 4, 707));
+
+    // The mast round its centre: four legs leaning in, cross braces, a foot plate and a deck.
+    CMeshBuilder mastBuilder(asset.AddPart("mast"));
+    const float bottom = -kMastCentre, top = mastSize.y - kMastCentre;
+    mastBuilder.AddBox(SFrame::At({0, bottom + 0.1f, 0}), {1.6f, 0.2f, 1.6f}, stripes);
+    for (const float sx : {-1.0f, 1.0f})
+        for (const float sz : {-1.0f, 1.0f}) {
+            const CVector3 foot(0.7f * sx, bottom + 0.2f, 0.7f * sz), head(0.3f * sx, top - 0.15f, 0.3f * sz);
+            const CVector3 leg = head - foot;
+            mastBuilder.AddBox(SFrame::Along((foot + head) * 0.5f, leg.Normalized()), {0.12f, leg.Length(), 0.12f},
+                               steel);
+        }
+    for (const float height : {0.9f, 1.9f, 2.9f}) {
+        const float y = bottom + height, half = 0.7f - 0.4f * height / (mastSize.y - 0.35f);
+        mastBuilder.AddBox(SFrame::At({0, y, half}), {2 * half, 0.08f, 0.08f}, dark);
+        mastBuilder.AddBox(SFrame::At({0, y, -half}), {2 * half, 0.08f, 0.08f}, dark);
+        mastBuilder.AddBox(SFrame::At({half, y, 0}), {0.08f, 0.08f, 2 * half}, dark);
+        mastBuilder.AddBox(SFrame::At({-half, y, 0}), {0.08f, 0.08f, 2 * half}, dark);
+    }
+    mastBuilder.AddBox(SFrame::At({0, top - 0.075f, 0}), {0.9f, 0.15f, 0.9f}, steel);
+    mastBuilder.AddCylinder(SFrame::At({0, top, 0}), 0.18f, 0.14f, kMount - mastSize.y, 10, dark, &dark);
+
+    // The dish round its centre, facing +x: a shallow bowl, its rim, a feed on struts and a warning lamp.
+    SMeshPart& dishPart = asset.AddPart("dish");
+    CMeshBuilder dishBuilder(dishPart);
+    const float down = kMount - kDishCentre;
+    dishBuilder.AddCylinder(SFrame::Along({-0.15f, down, 0}, {0, 1, 0}), 0.14f, 0.1f, -down - 0.4f, 10, dark, &dark);
+    dishBuilder.AddCylinder(SFrame::Along({-0.12f, 0, 0}, {1, 0, 0}), 0.25f, 0.8f, 0.22f, 20, white, &dark);
+    dishBuilder.AddCylinder(SFrame::Along({0.08f, 0, 0}, {1, 0, 0}), 0.8f, 0.82f, 0.05f, 20, steel, nullptr);
+    for (const float side : {-1.0f, 1.0f}) {
+        const CVector3 rim(0.1f, 0.55f * side, 0), feed(0.75f, 0, 0);
+        const CVector3 strut = feed - rim;
+        dishBuilder.AddBox(SFrame::Along((rim + feed) * 0.5f, strut.Normalized()), {0.05f, strut.Length(), 0.05f},
+                           dark);
+    }
+    dishBuilder.AddCylinder(SFrame::Along({0.7f, 0, 0}, {1, 0, 0}), 0.09f, 0.06f, 0.2f, 10, dark, &dark);
+    const std::size_t lamps = dishPart.vertices.size();
+    dishBuilder.AddEllipsoid(SFrame::At({-0.2f, 0.75f, 0}), {0.08f, 0.08f, 0.08f}, 6, 10, lamp);
+    LightFromAbove(dishPart, lamps);
+    asset.texture = atlas.Image();
+    return asset;
+}
+
 } // namespace demo

@@ -26,4 +26,12 @@ SModelAsset MakeWalker();
 // down at ground height + 0.5); made to be joined to the world with a slider.
 SModelAsset MakeCart();
 
+// "radar.ozm": a radar mast. A heavy lattice mast (box body "mast", the root, 1.6 x 4
+// x 1.6, mass 300, centred 2 above the ground: set it down at ground height + 2) carries
+// a dish (box body "dish", 0.3 x 1.6 x 1.6, mass 4, facing +x) on the hinge-2 "mount"
+// 4.3 above the ground: axis 1 (the joint's first, vertical) pans the dish round,
+// axis 2 (along z) tilts it. With no motor on axis 2 the dish flops forward under its
+// own weight; a motor force there with velocity 0 holds it.
+SModelAsset MakeRadar();
+
 } // namespace demo

@@ -81,11 +81,11 @@ double Hill(double x, double z, double cx, double cz, double radius, double heig
 double RollingGround(double x, double z)
 {
     double h = 46.0 + 20.0 * Fractal(x / 64.0, z / 64.0, 4, 11) + 6.0 * Fractal(x / 21.0, z / 21.0, 3, 23);
-    // A crag across the valley from the arena, and a rocky knoll on the near side.
+    // A crag east of the valley, and a rocky knoll inside its bend.
     h += Hill(x, z, 206, 126, 27, 1.0) * (70.0 + 45.0 * WarpedRidges(x / 16.0, z / 16.0, 37));
     h += Hill(x, z, 152, 160, 11, 1.0) * (24.0 + 14.0 * WarpedRidges(x / 8.0, z / 8.0, 31));
-    h += Hill(x, z, 66, 188, 30, 42);  // a round hill south-west of the arena
-    h += Hill(x, z, 128, 40, 26, 34);  // and one to the north
+    h += Hill(x, z, 66, 188, 30, 42);  // a round hill in the south-west
+    h += Hill(x, z, 128, 40, 26, 34);  // and one in the north
     return h;
 }
 

@@ -11,19 +11,18 @@
 // ground spans 2560 x 2560 world units.
 //
 // The arena, where the player starts, is flat ground at height 48 within 70 world
-// units of pixel (128, 128), that is of world (1280, 48, 1280); it meets the hills
-// around it over the next 90 units. Rolling grass hills surround it. A sandy valley
-// (floor at about 14) winds round it: in from the west edge at z 910, through world
-// (750, 730), where the robots patrol, round the north and down the east side at
-// x 1710, out near the south-east corner. Across the valley a rocky crag rises to
-// about 150 at world (2060, 1260), a rocky knoll of about 75 stands at (1520, 1600),
-// and mountains close the world in at its edges.
+// units of pixel (86, 84), that is of world (860, 48, 840); it meets the hills
+// around it over the next 90 units. Its north-west rim looks down into a sandy valley
+// (floor at 14) where the robots patrol, round world (740, 725); the valley winds from
+// the west edge past there, along the east side at about x 1650 and out at the
+// south-east corner. Rolling grass hills lie all round, a rocky hill rises east of
+// the valley, and mountains close the world in at its edges.
 namespace demo {
 
 constexpr int kMapSide = 257;
 constexpr double kCellSize = 10.0;        // world units between neighbouring pixels
-constexpr double kArenaX = 128.0;         // the arena's centre, in pixels
-constexpr double kArenaZ = 128.0;
+constexpr double kArenaX = 86.0;          // the arena's centre, in pixels
+constexpr double kArenaZ = 84.0;
 constexpr double kArenaHeight = 48.0;     // world units
 constexpr double kArenaFlatRadius = 7.0;  // pixels of level ground
 constexpr double kArenaBlendRadius = 16.0; // pixels, where the hills take over

@@ -61,10 +61,13 @@ void WriteBody(std::ostream& out, const SBodyDefinition& body)
 
 void WriteHinge(std::ostream& out, const SHingeDefinition& hinge)
 {
-    out << "  <hinge" << Attribute("name", hinge.name) << Attribute("body1", hinge.body1)
+    const char* const element = hinge.axis2 ? "hinge2" : "hinge";
+    out << "  <" << element << Attribute("name", hinge.name) << Attribute("body1", hinge.body1)
         << Attribute("body2", hinge.body2) << ">\n";
     out << "    <anchor" << Coordinates(hinge.anchor) << "/>\n";
     out << "    <axis num=\"0\"" << Coordinates(hinge.axis) << "/>\n";
+    if (hinge.axis2)
+        out << "    <axis num=\"1\"" << Coordinates(*hinge.axis2) << "/>\n";
     if (hinge.loStop || hinge.hiStop) {
         out << "    <stop axis=\"0\"";
         if (hinge.hiStop)
@@ -73,7 +76,7 @@ void WriteHinge(std::ostream& out, const SHingeDefinition& hinge)
             out << Attribute("lostop", *hinge.loStop);
         out << "/>\n";
     }
-    out << "  </hinge>\n";
+    out << "  </" << element << ">\n";
 }
 
 } // namespace

@@ -43,14 +43,16 @@ struct SBodyDefinition
     std::vector<SGeomDefinition> geoms;
 };
 
-// A hinge between two bodies, its anchor in the model's own coordinates.
+// A hinge between two bodies, its anchor in the model's own coordinates; with a second
+// axis, a hinge-2 (turning about axis, then about axis2 as a car's wheel steers and spins).
 struct SHingeDefinition
 {
     std::string name;
     std::string body1, body2;
     CVector3 anchor;
     CVector3 axis{1, 0, 0};
-    std::optional<float> loStop, hiStop; // radians
+    std::optional<float> loStop, hiStop; // radians, about axis
+    std::optional<CVector3> axis2;
 };
 
 struct SModelDefinition

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-') {
         std::cerr << "Usage: velmar-demo-world OUTDIR\n"
-                     "Writes the demo world (terrain, props, robot, rocket, walker, cart, smoke, crosshair)\n"
+                     "Writes the demo world (terrain, props, robot, rocket, walker, cart, radar, smoke, crosshair)\n"
                      "into OUTDIR, laid out as a game's data folder.\n";
         return 2;
     }
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         folder.Write("heightmap.tga", demo::GreyTgaBytes(demo::kMapSide, demo::HeightMapLevels()));
         folder.Write("textures/terrain.tga", demo::TgaBytes(demo::PaintTerrainTexture(2048), false));
         for (const demo::SModelAsset& asset : {demo::MakeCrate(), demo::MakeRock(), demo::MakeGate(), demo::MakeRobot(),
-                                                demo::MakeRocket(), demo::MakeWalker(), demo::MakeCart()})
+                                                demo::MakeRocket(), demo::MakeWalker(), demo::MakeCart(), demo::MakeRadar()})
             demo::WriteModelAsset(folder, asset);
         folder.Write("smoke.tga", demo::TgaBytes(demo::PaintSmoke(), true));
         folder.Write("crosshair.tga", demo::TgaBytes(demo::PaintCrosshair(), true));
