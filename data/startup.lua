@@ -94,15 +94,16 @@ Prop("rock.ozm", 900, GROUND, 815, 4.0)
 ---------------------------------------------------------------------------------------
 -- The player: a character seen from its own eyes, holding a rocket launcher
 ---------------------------------------------------------------------------------------
-local hero = CreatePlayerCharacter("hero.oz3")
-SetPosition(hero, 832, GROUND + 2, 810)
+-- A global, unlike most names here, so that scripts run after this one can reach it.
+player = CreatePlayerCharacter("hero.oz3")
+SetPosition(player, 832, GROUND + 2, 810)
 -- Face the valley: SetForward turns a character about the vertical.
-SetForward(hero, VALLEY[1] - 832, 0, VALLEY[3] - 810)
-SetPlayerObject(hero)
+SetForward(player, VALLEY[1] - 832, 0, VALLEY[3] - 810)
+SetPlayerObject(player)
 
 -- A ranged weapon: its model (drawn in the holder's hand), a name and a crosshair.
 local launcher = CreateRangedWeapon("launcher.oz3", "launcher", "crosshair.tga")
-SetNPCCurrentWeapon(hero, launcher)
+SetNPCCurrentWeapon(player, launcher)
 
 -- The game's own state lives in a scriptable entity's typed properties, where any
 -- function can read it back.
@@ -135,10 +136,28 @@ local function LaunchRocket(weapon, aim, onDetonate)
   return rocket
 end
 
+-- Aim help: the robots fly below the arena's rim, and a weapon aims level, where its
+-- holder faces. Look along that line for a robot (GetClosestRobot finds one within 50
+-- units of a point) and aim straight at the first one found.
+local function RobotAhead(from, aim)
+  for distance = 20, 400, 20 do
+    local point = add(from, scale(aim, distance))
+    local robot = GetClosestRobot(point[1], VALLEY[2], point[3])
+    if robot then return robot end
+  end
+  return nil
+end
+
 function PlayerFires(entity)
   local weapon = GetScriptableEntityTarget(entity)
-  -- Where the player looks, flattened by the engine; lift it a little toward the sky.
-  local aim = unit(add(GetWeaponForward(weapon), {0, 0.06, 0}))
+  local from = GetPosition(weapon)
+  local aim = GetWeaponForward(weapon)
+  local robot = RobotAhead(from, aim)
+  if robot then
+    aim = unit(sub(GetPosition(robot), from))
+  else
+    aim = unit(add(aim, {0, 0.06, 0})) -- a little above level, to fly further
+  end
   if LaunchRocket(weapon, aim, "PlayerRocketDetonated") then
     SetScriptableEntityProperty(game, "shots", GetScriptableEntityProperty(game, "shots") + 1)
   end
@@ -309,6 +328,6 @@ end
 print("Velmar demo: CreateMeleeWeapon answered " .. select("#", CreateMeleeWeapon("crate.ozm", "club", "crosshair.tga")) ..
       " values")
 
-local p = GetPosition(hero)
+local p = GetPosition(player)
 print("Velmar demo: ready. The player stands at " .. math.floor(p[1]) .. ", " .. math.floor(p[2]) .. ", " ..
       math.floor(p[3]) .. "; " .. "robots patrol the valley below the gate.")

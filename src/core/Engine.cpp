@@ -144,16 +144,25 @@ int RunFrame()
     return 0;
 }
 
-// The shut-down steps, in order.
+// The shut-down steps, in order, each named in the log first so that a run's log shows how far
+// its shut-down got.
 int ShutdownEngine()
 {
+    CLog& log = CLog::Get();
+    log.Info("Shutting down the terrain");
     CTerrain::Get().Shutdown();
+    log.Info("Shutting down the renderer");
     CRenderer::Get().Shutdown();
+    log.Info("Shutting down the collision space");
     CPhysicsSpace::Get().Shutdown();
+    log.Info("Shutting down the physics world");
     CPhysicsWorld::Get().Shutdown();
+    log.Info("Shutting down the script host");
     CScriptSystem::Get().Shutdown();
+    log.Info("Shutting down the file system");
     CFileSystem::Get().Shutdown();
-    CLog::Get().Close();
+    log.Info("Closing the log");
+    log.Close();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The real velmar binary with a window open, under the X server.
 
+#include "support/LogChecks.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -26,6 +27,7 @@ TEST(BinaryDisplayTest, QuitSignalsEndTheFrameLoopAndShutDownInOrder)
         EXPECT_EQ(0, result.status);
         const std::string log = test::ReadFile("log.html");
         EXPECT_NE(std::string::npos, log.find("Video mode set!")) << log;
+        EXPECT_EQ("", test::ShutDownInOrder(log, "Video mode set!")) << log;
     }
 }
 

@@ -1,0 +1,263 @@
+// The demo game as a player meets it: the real velmar binary on the game folder the build
+// assembles, on an X server of its own, with keys and the mouse from xdotool and the screen
+// read back.
+
+#include "support/LogChecks.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/VirtualScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+#ifdef VELMAR_DEMO_GAME_DATA
+
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// The demo's own start-up script, run from the game's data folder, and then a report of the
+// player's position every ten of the director's thoughts (the demo keeps the player in a global).
+const char* const kReporter = R"(
+dofile("data/startup.lua")
+local direct, ticks = Director, 0
+function Director(entity)
+  direct(entity)
+  ticks = ticks + 1
+  if ticks % 10 == 0 then
+    local p = GetPosition(player)
+    print("pos " .. p[1] .. " " .. p[2] .. " " .. p[3])
+  end
+end
+)";
+
+// A copy of the demo's data in the working folder (the game writes log.html beside it), with the
+// reporter's startup.lua, which the engine finds before data/startup.lua.
+void SetUpGame()
+{
+    std::filesystem::copy(VELMAR_DEMO_GAME_DATA, "data", std::filesystem::copy_options::recursive);
+    test::WriteFile("startup.lua", kReporter);
+}
+
+// The demo running on a virtual screen while `play` acts on it; the game gets SIGTERM when play
+// returns. Output is shared with play through `seen`.
+class CDemoRun
+{
+public:
+    CDemoRun() : m_screen(kWidth, kHeight) {}
+
+    bool ScreenRunning() const { return m_screen.IsRunning(); }
+    const test::CVirtualScreen& Screen() const { return m_screen; }
+
+    std::string Seen()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_output;
+    }
+
+    // Waits up to seconds for text to appear in the output.
+    bool WaitFor(const std::string& text, int seconds)
+    {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (Seen().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    // The player's position in the next report after this moment.
+    bool PositionNow(float* x, float* z)
+    {
+        const std::size_t before = Seen().size();
+        for (int i = 0; i < 100 && Seen().size() == before; ++i)
+            std::this_thread::sleep_for(50ms);
+        const std::string output = Seen();
+        const std::size_t at = output.rfind("pos ");
+        float y = 0;
+        return at != std::string::npos && std::sscanf(output.c_str() + at, "pos %f %f %f", x, &y, z) == 3;
+    }
+
+    test::SProcessResult Run(const std::function<void()>& play, std::chrono::seconds limit)
+    {
+        std::atomic<bool> done{false};
+        std::thread player([&] {
+            play();
+            done = true;
+        });
+        const test::SProcessResult result =
+            test::RunProcess(VELMAR_BINARY, {}, {m_screen.DisplayVariable()}, limit, [&](const std::string& all) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_output = all;
+                return done ? SIGTERM : 0;
+            });
+        player.join();
+        return result;
+    }
+
+private:
+    test::CVirtualScreen m_screen;
+    std::mutex m_mutex;
+    std::string m_output;
+};
+
+std::uint8_t Red(std::uint32_t c) { return std::uint8_t(c >> 16); }
+std::uint8_t Green(std::uint32_t c) { return std::uint8_t(c >> 8); }
+std::uint8_t Blue(std::uint32_t c) { return std::uint8_t(c); }
+
+// How many pixels in the rectangle pass the test.
+int Count(const std::vector<std::uint32_t>& screen, int x0, int y0, int x1, int y1,
+          const std::function<bool(std::uint32_t)>& test)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            count += test(screen[std::size_t(y) * kWidth + std::size_t(x)]) ? 1 : 0;
+    return count;
+}
+
+// How many pixels differ between two screens, away from the frame-rate label.
+int Changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    int changed = 0;
+    for (int y = 50; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            changed += a[std::size_t(y) * kWidth + std::size_t(x)] != b[std::size_t(y) * kWidth + std::size_t(x)];
+    return changed;
+}
+
+// What a player sees first, and what the arrow key, the mouse and the space bar do.
+TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
+{
+    test::CTempDir dir;
+    SetUpGame();
+    CDemoRun game;
+    ASSERT_TRUE(game.ScreenRunning()) << "Xvfb did not start";
+
+    bool started = false, moved = false;
+    std::vector<std::uint32_t> opening, still, turned;
+    float startX = 0, startZ = 0, endX = 0, endZ = 0;
+    const test::SProcessResult result = game.Run(
+        [&] {
+            // The demo opens with a moment of wireframe and flat shading, then says go.
+            started = game.WaitFor("Velmar demo: go!", 60) && game.WaitFor("pos ", 10);
+            if (!started)
+                return;
+            game.Screen().Xdotool({"mousemove", "400", "300"});
+            std::this_thread::sleep_for(1500ms);
+            opening = game.Screen().ReadPixels();
+            std::this_thread::sleep_for(500ms);
+            still = game.Screen().ReadPixels();
+            game.Screen().Xdotool({"mousemove_relative", "--", "120", "0"});
+            std::this_thread::sleep_for(1000ms);
+            turned = game.Screen().ReadPixels();
+
+            game.PositionNow(&startX, &startZ);
+            game.Screen().Xdotool({"keydown", "Up"});
+            std::this_thread::sleep_for(1500ms);
+            game.Screen().Xdotool({"keyup", "Up"});
+            moved = game.PositionNow(&endX, &endZ);
+
+            // Back toward the valley, then fire until a rocket has gone off.
+            game.Screen().Xdotool({"mousemove_relative", "--", "-120", "0"});
+            game.Screen().Xdotool({"keydown", "space"});
+            game.WaitFor("Score: ", 20);
+            game.Screen().Xdotool({"keyup", "space"});
+        },
+        120s);
+
+    ASSERT_TRUE(started) << result.output.substr(0, 4000);
+    EXPECT_TRUE(result.exited && result.status == 0);
+    const std::string log = test::ReadFile("log.html");
+    EXPECT_EQ(std::string::npos, log.find("ERROR:")) << log;
+    EXPECT_EQ(std::string::npos, log.find("WARNING:")) << log;
+    EXPECT_EQ(std::string::npos, result.output.find("Script error")) << result.output.substr(0, 4000);
+    EXPECT_EQ("", test::ShutDownInOrder(log));
+
+    ASSERT_EQ(std::size_t(kWidth * kHeight), opening.size()) << "the screen could not be read";
+    ASSERT_EQ(opening.size(), turned.size());
+    // The frame-rate label, white, in the top-left corner over the sky.
+    EXPECT_GT(Count(opening, 0, 0, 200, 50, [](std::uint32_t c) { return Red(c) > 220 && Green(c) > 220; }), 20);
+    // Sky above the hills, ground below the horizon.
+    EXPECT_GT(Count(opening, 300, 60, 500, 100, [](std::uint32_t c) { return Blue(c) > Red(c) + 40; }), 7000);
+    EXPECT_GT(Count(opening, 0, 450, kWidth, kHeight, [](std::uint32_t c) { return Blue(c) < Green(c); }),
+              kWidth * 150 * 9 / 10);
+    // The crates stacked by the gate, to the right of the crosshair: wood, brown.
+    EXPECT_GT(Count(opening, 560, 240, 700, 380,
+                    [](std::uint32_t c) { return Red(c) > Blue(c) + 30 && Green(c) > Blue(c) + 10 && Red(c) < 200; }),
+              3000);
+    // A guard running its rounds by the gate: its red armour.
+    EXPECT_GT(Count(opening, 0, 200, kWidth, 420,
+                    [](std::uint32_t c) { return Red(c) > 90 && Red(c) > 2 * Green(c) && Red(c) > 2 * Blue(c); }),
+              30);
+
+    // The world moves by itself (guards, robots, the walker), but turning changes far more.
+    const int idle = Changed(opening, still), turning = Changed(still, turned);
+    EXPECT_GT(turning, kWidth * kHeight / 4);
+    EXPECT_GT(turning, 3 * idle);
+
+    ASSERT_TRUE(moved);
+    const float dx = endX - startX, dz = endZ - startZ;
+    EXPECT_GT(dx * dx + dz * dz, 4.0f) << "from (" << startX << ", " << startZ << ") to (" << endX << ", " << endZ << ")";
+    EXPECT_NE(std::string::npos, result.output.find("Score: ")) << "a rocket went off and the score was printed";
+}
+
+// A minute of battle: robots bomb, explode and call in more, guards and the player fire
+// rockets; the game keeps drawing frames and ends in order on SIGTERM.
+TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
+{
+    test::CTempDir dir;
+    SetUpGame();
+    CDemoRun game;
+    ASSERT_TRUE(game.ScreenRunning()) << "Xvfb did not start";
+
+    bool started = false;
+    std::size_t reportsBefore = 0, reportsAfter = 0;
+    const test::SProcessResult result = game.Run(
+        [&] {
+            started = game.WaitFor("Velmar demo: go!", 60);
+            if (!started)
+                return;
+            const auto reports = [&] {
+                std::size_t count = 0;
+                const std::string output = game.Seen();
+                for (std::size_t at = output.find("pos "); at != std::string::npos; at = output.find("pos ", at + 1))
+                    ++count;
+                return count;
+            };
+            game.Screen().Xdotool({"mousemove", "400", "300"});
+            for (int burst = 0; burst < 12; ++burst) {
+                game.Screen().Xdotool({"keydown", "space"});
+                std::this_thread::sleep_for(1500ms);
+                game.Screen().Xdotool({"keyup", "space"});
+                std::this_thread::sleep_for(3500ms);
+                if (burst == 9)
+                    reportsBefore = reports();
+            }
+            reportsAfter = reports();
+        },
+        180s);
+
+    ASSERT_TRUE(started) << result.output.substr(0, 4000);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(result.exited && result.status == 0) << "SIGTERM ends the game with status 0";
+    EXPECT_GT(reportsAfter, reportsBefore) << "frames kept coming to the end";
+    EXPECT_NE(std::string::npos, result.output.find("Score: "));
+    EXPECT_EQ(std::string::npos, result.output.find("Script error")) << result.output.substr(0, 4000);
+    const std::string log = test::ReadFile("log.html");
+    EXPECT_EQ(std::string::npos, log.find("ERROR:"));
+    EXPECT_EQ("", test::ShutDownInOrder(log));
+}
+
+#endif
+
+} // namespace
