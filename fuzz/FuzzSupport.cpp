@@ -149,6 +149,16 @@ void Remove(const std::string& path)
     std::filesystem::remove_all(path, error);
 }
 
+std::string WriteRestUnderChosenName(CByteReader& reader, std::initializer_list<const char*> names)
+{
+    const std::string name = names.begin()[reader.Below(std::uint32_t(names.size()))];
+    for (const char* other : names)
+        if (name != other)
+            Remove(other);
+    WriteFile(name, reader.Rest());
+    return name;
+}
+
 std::vector<std::string_view> Split(std::string_view input, std::string_view separator, std::size_t maxPieces)
 {
     std::vector<std::string_view> pieces;

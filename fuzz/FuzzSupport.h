@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,11 @@ private:
     const std::uint8_t* m_at;
     const std::uint8_t* m_end;
 };
+
+// Writes the rest of the input under one of names, picked by the reader's next number (the
+// name tells the reader under test what kind of file it is), and removes the other names so
+// that nothing lingers from earlier inputs. Answers the name written.
+std::string WriteRestUnderChosenName(CByteReader& reader, std::initializer_list<const char*> names);
 
 // Stops the process with the message when condition is false: a broken promise of the code
 // under test, which the fuzzer then saves as a crash like any other.

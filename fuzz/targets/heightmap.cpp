@@ -14,12 +14,6 @@
 #include <cmath>
 #include <string>
 
-namespace {
-
-const char* const kNames[] = {"height.tga", "height", "height.png", "height.bmp"};
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::Start(argc, argv, fuzz::EStart::Engine);
@@ -29,11 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::CByteReader reader(data, size);
-    const std::string name = kNames[reader.Below(std::size(kNames))];
-    for (const char* other : kNames)
-        if (name != other)
-            fuzz::Remove(other);
-    fuzz::WriteFile(name, reader.Rest());
+    const std::string name = fuzz::WriteRestUnderChosenName(reader, {"height.tga", "height", "height.png", "height.bmp"});
 
     CTerrain& terrain = CTerrain::Get();
     if (terrain.LoadHeightmap(name) == 0) {

@@ -16,12 +16,6 @@
 
 #include <string>
 
-namespace {
-
-const char* const kNames[] = {"image.tga", "image", "image.png", "image.jpg", "image.bmp"};
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::Start(argc, argv, fuzz::EStart::Files);
@@ -31,12 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::CByteReader reader(data, size);
-    const std::string name = kNames[reader.Below(std::size(kNames))];
-    // Each input writes one name; the others must not linger from earlier inputs.
-    for (const char* other : kNames)
-        if (name != other)
-            fuzz::Remove(other);
-    fuzz::WriteFile(name, reader.Rest());
+    const std::string name = fuzz::WriteRestUnderChosenName(reader, {"image.tga", "image", "image.png", "image.jpg", "image.bmp"});
 
     SDL_Surface* surface = CRenderer::Get().LoadSurface(name);
     if (surface == nullptr)

@@ -17,12 +17,6 @@
 
 #include <string>
 
-namespace {
-
-const char* const kNames[] = {"texture.tga", "texture", "texture.png", "texture.jpg", "texture.bmp"};
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::Start(argc, argv, fuzz::EStart::Window);
@@ -32,11 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::CByteReader reader(data, size);
-    const std::string name = kNames[reader.Below(std::size(kNames))];
-    for (const char* other : kNames)
-        if (name != other)
-            fuzz::Remove(other);
-    fuzz::WriteFile(name, reader.Rest());
+    const std::string name = fuzz::WriteRestUnderChosenName(reader, {"texture.tga", "texture", "texture.png", "texture.jpg", "texture.bmp"});
 
     CMaterial material;
     if (material.Load(name) != 0)
