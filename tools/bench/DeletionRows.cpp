@@ -1,0 +1,48 @@
+#include "DeletionRows.h"
+
+#include "BenchObjects.h"
+
+#include "physics/PhysicsSpace.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kBoxes = 1000;
+
+// Makes the world's boxes afresh and kills every stride-th one, so the dead lie spread along the list.
+SBenchCase MakeSweep(std::size_t killed)
+{
+    auto boxes = std::make_shared<std::vector<CBenchBox*>>();
+    const std::size_t stride = kBoxes / killed;
+    SBenchCase side;
+    side.name = std::to_string(killed) + " killed";
+    side.prepare = [boxes, stride] {
+        *boxes = ScatterBenchBoxes(kBoxes, 2);
+        for (std::size_t i = 0; i < boxes->size(); i += stride)
+            (*boxes)[i]->Kill();
+    };
+    side.run = [] { CPhysicsSpace::Get().DeleteDeadObjects(); };
+    // The killed ones are gone by now: only the survivors may be touched.
+    side.finish = [boxes, stride] {
+        for (std::size_t i = 0; i < boxes->size(); ++i)
+            if (i % stride != 0)
+                (*boxes)[i]->Kill();
+        CPhysicsSpace::Get().DeleteDeadObjects();
+        boxes->clear();
+    };
+    return side;
+}
+
+} // namespace
+
+std::vector<SBenchRow> MakeDeletionRows()
+{
+    SBenchRow row;
+    row.name = "Deletion, one frame's sweep";
+    row.subject = MakeSweep(1000);
+    row.reference = MakeSweep(10);
+    row.remark = [] { return "world: 256 blocks + " + std::to_string(kBoxes) + " objects"; };
+    return {row};
+}
