@@ -244,7 +244,9 @@ function GuardRocketDetonated(entity)
   if GetClosestRobot(at[1], at[2], at[3]) then print("A guard hit a robot") end
 end
 
-Guard(821.3, 792.1, 5)
+-- (Posts clear of the gate, the radar and the crates: a rocket that hits something close
+-- by hurts the guard that fired it.)
+Guard(817, 789.4, 3)
 Guard(852, 822, 4)
 Guard(880, 850, 12)
 

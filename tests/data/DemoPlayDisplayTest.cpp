@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -144,7 +145,7 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
     ASSERT_TRUE(game.ScreenRunning()) << "Xvfb did not start";
 
     bool started = false, moved = false;
-    std::vector<std::uint32_t> opening, still, turned;
+    std::vector<std::uint32_t> opening, still, stillAgain, turned;
     float startX = 0, startZ = 0, endX = 0, endZ = 0;
     const test::SProcessResult result = game.Run(
         [&] {
@@ -157,6 +158,8 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
             opening = game.Screen().ReadPixels();
             std::this_thread::sleep_for(500ms);
             still = game.Screen().ReadPixels();
+            std::this_thread::sleep_for(500ms);
+            stillAgain = game.Screen().ReadPixels();
             game.Screen().Xdotool({"mousemove_relative", "--", "120", "0"});
             std::this_thread::sleep_for(1000ms);
             turned = game.Screen().ReadPixels();
@@ -185,6 +188,7 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
 
     ASSERT_EQ(std::size_t(kWidth * kHeight), opening.size()) << "the screen could not be read";
     ASSERT_EQ(opening.size(), turned.size());
+    ASSERT_EQ(opening.size(), stillAgain.size());
     // The frame-rate label, white, in the top-left corner over the sky.
     EXPECT_GT(Count(opening, 0, 0, 200, 50, [](std::uint32_t c) { return Red(c) > 220 && Green(c) > 220; }), 20);
     // Sky above the hills, ground below the horizon.
@@ -195,13 +199,15 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
     EXPECT_GT(Count(opening, 560, 240, 700, 380,
                     [](std::uint32_t c) { return Red(c) > Blue(c) + 30 && Green(c) > Blue(c) + 10 && Red(c) < 200; }),
               3000);
-    // A guard running its rounds by the gate: its red armour.
-    EXPECT_GT(Count(opening, 0, 200, kWidth, 420,
-                    [](std::uint32_t c) { return Red(c) > 90 && Red(c) > 2 * Green(c) && Red(c) > 2 * Blue(c); }),
-              30);
+    // A character: the walker, orange, waddling on the left.
+    EXPECT_GT(Count(opening, 30, 240, 300, 380,
+                    [](std::uint32_t c) { return Red(c) > 180 && Green(c) > 100 && Green(c) < 200 && Blue(c) < 100; }),
+              100);
 
-    // The world moves by itself (guards, robots, the walker), but turning changes far more.
-    const int idle = Changed(opening, still), turning = Changed(still, turned);
+    // The world moves by itself (guards, robots, the walker, now and then a blast), but turning
+    // changes far more than the calmer of two idle moments.
+    const int idle = std::min(Changed(opening, still), Changed(still, stillAgain));
+    const int turning = Changed(stillAgain, turned);
     EXPECT_GT(turning, kWidth * kHeight / 4);
     EXPECT_GT(turning, 3 * idle);
 
