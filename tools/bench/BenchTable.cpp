@@ -95,6 +95,10 @@ int main(int argc, char** argv)
             std::cerr << "velmar-bench: " << row.name << "\n";
             results.push_back(RunBenchRow(row, options.repetitions));
         }
+        if (results.empty()) {
+            std::cerr << "velmar-bench: no row's name contains \"" << options.filter << "\"\n";
+            return 2;
+        }
         table << "Medians of " << options.repetitions
               << " interleaved repetitions; times per operation (one pass, one event, one call, one sweep).\n\n";
         PrintBenchTable(results, table);

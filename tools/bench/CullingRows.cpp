@@ -2,6 +2,7 @@
 
 #include "BenchObjects.h"
 #include "BenchWorld.h"
+#include "TablePrinter.h"
 
 #include "game/Object.h"
 #include "physics/FrustumGeom.h"
@@ -38,7 +39,7 @@ SBenchRow MakeRow(const CBenchWorld& world, std::size_t boxes, int operations)
 {
     auto state = std::make_shared<SCullingState>();
     const float* planes = world.GetFrustumPlanes();
-    const std::string count = std::to_string(boxes);
+    const std::string count = FormatCount(boxes);
 
     SBenchRow row;
     row.name = "Culling, 256 blocks + " + count + " objects";
@@ -56,9 +57,9 @@ SBenchRow MakeRow(const CBenchWorld& world, std::size_t boxes, int operations)
     };
     row.setUp = [state, boxes] { state->boxes = ScatterBenchBoxes(boxes, 1); };
     row.remark = [state] {
-        return "drawn " + std::to_string(CPhysicsSpace::Get().GetDrawnCount()) + " of " +
-               std::to_string(CPhysicsSpace::Get().GetObjects().size()) + " (brute force: " +
-               std::to_string(state->bruteForceCount) + ")";
+        return "drawn " + FormatCount(CPhysicsSpace::Get().GetDrawnCount()) + " of " +
+               FormatCount(CPhysicsSpace::Get().GetObjects().size()) + " (brute force: " +
+               FormatCount(state->bruteForceCount) + ")";
     };
     row.tearDown = [state] {
         for (CBenchBox* box : state->boxes)
@@ -74,5 +75,5 @@ SBenchRow MakeRow(const CBenchWorld& world, std::size_t boxes, int operations)
 std::vector<SBenchRow> MakeCullingRows(const CBenchWorld& world)
 {
     // Enough passes per sample that the smallest world still takes ten milliseconds or so.
-    return {MakeRow(world, 200, 400), MakeRow(world, 2000, 80), MakeRow(world, 20000, 4)};
+    return {MakeRow(world, 200, 400), MakeRow(world, 2000, 80), MakeRow(world, 20000, 8)};
 }

@@ -1,6 +1,7 @@
 #include "DeletionRows.h"
 
 #include "BenchObjects.h"
+#include "TablePrinter.h"
 
 #include "physics/PhysicsSpace.h"
 
@@ -17,7 +18,7 @@ SBenchCase MakeSweep(std::size_t killed)
     auto boxes = std::make_shared<std::vector<CBenchBox*>>();
     const std::size_t stride = kBoxes / killed;
     SBenchCase side;
-    side.name = std::to_string(killed) + " killed";
+    side.name = FormatCount(killed) + " killed";
     side.prepare = [boxes, stride] {
         *boxes = ScatterBenchBoxes(kBoxes, 2);
         for (std::size_t i = 0; i < boxes->size(); i += stride)
@@ -43,6 +44,6 @@ std::vector<SBenchRow> MakeDeletionRows()
     row.name = "Deletion, one frame's sweep";
     row.subject = MakeSweep(1000);
     row.reference = MakeSweep(10);
-    row.remark = [] { return "world: 256 blocks + " + std::to_string(kBoxes) + " objects"; };
+    row.remark = [] { return "world: 256 blocks + " + FormatCount(kBoxes) + " objects"; };
     return {row};
 }

@@ -32,6 +32,18 @@ std::string FormatRatio(double subject, double reference)
 
 } // namespace
 
+std::string FormatCount(std::size_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
 void PrintBenchTable(const std::vector<SBenchResult>& results, std::ostream& out)
 {
     out << "| Row | Subject | Reference | Subject wall | Subject CPU | Reference wall | Reference CPU"
