@@ -20,10 +20,10 @@ struct SCullingState
 };
 
 // What DrawVisible does, without the collision space: every listed object's box against the planes.
+// The list is made afresh each pass, as DrawVisible makes its own, so only the search differs.
 std::size_t DrawVisibleByBruteForce(const float* planes)
 {
-    static std::vector<CObject*> visible;
-    visible.clear();
+    std::vector<CObject*> visible;
     for (CObject* object : CPhysicsSpace::Get().GetObjects()) {
         dReal aabb[6];
         dGeomGetAABB(object->GetGeom(), aabb);
