@@ -6,44 +6,15 @@
 #include "Launcher.h"
 #include "Skin.h"
 
-#include <filesystem>
-#include <fstream>
+#include "OutputFolder.h"
+
+#include <stdexcept>
 
 namespace figure {
 
 namespace {
 
-class CWriter
-{
-public:
-    explicit CWriter(const std::string& folder) : m_folder(folder) {}
-
-    void Write(const std::string& path, const std::string& bytes)
-    {
-        if (!m_error.empty())
-            return;
-        const std::filesystem::path full = m_folder / path;
-        std::error_code code;
-        std::filesystem::create_directories(full.parent_path(), code);
-        std::ofstream file(full, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), std::streamsize(bytes.size()));
-        file.close();
-        if (!file)
-            m_error = "cannot write " + full.string();
-        else
-            m_written.push_back(path);
-    }
-
-    const std::string& GetError() const { return m_error; }
-    const std::vector<std::string>& GetWritten() const { return m_written; }
-
-private:
-    std::filesystem::path m_folder;
-    std::string m_error;
-    std::vector<std::string> m_written;
-};
-
-void WritePlayer(CWriter& out, const std::string& name, const SPalette& colours)
+void WritePlayer(demo::COutputFolder& out, const std::string& name, const SPalette& colours)
 {
     const std::string dir = "models/players/" + name + "/";
     const SFigureMeshes meshes = BuildFigure(dir + "skin.tga");
@@ -55,7 +26,7 @@ void WritePlayer(CWriter& out, const std::string& name, const SPalette& colours)
     out.Write(name + ".oz3", "<character name=\"" + name + "\" type=\"player\"/>\n");
 }
 
-void WriteLauncher(CWriter& out)
+void WriteLauncher(demo::COutputFolder& out)
 {
     const std::string dir = "models/weapons2/launcher/";
     out.Write(dir + "launcher.md3", md3::WriteModel(BuildLauncher(dir + "launcher.tga")));
@@ -73,12 +44,17 @@ void WriteLauncher(CWriter& out)
 
 std::vector<std::string> WriteDemoCharacters(const std::string& folder, std::string& error)
 {
-    CWriter out(folder);
-    WritePlayer(out, "hero", HeroColours());
-    WritePlayer(out, "guard", GuardColours());
-    WriteLauncher(out);
-    error = out.GetError();
-    return error.empty() ? out.GetWritten() : std::vector<std::string>{};
+    demo::COutputFolder out(folder);
+    try {
+        WritePlayer(out, "hero", HeroColours());
+        WritePlayer(out, "guard", GuardColours());
+        WriteLauncher(out);
+    } catch (const std::runtime_error& failure) {
+        error = failure.what();
+        return {};
+    }
+    error.clear();
+    return out.Written();
 }
 
 } // namespace figure

@@ -41,7 +41,7 @@ SModelAsset MakeWalker()
         body.geoms.push_back({SGeomDefinition::BOX, leg, leg, kLegSize});
         asset.definition.bodies.push_back(body);
         asset.definition.hinges.push_back({side < 0 ? "left_hip" : "right_hip", "torso", leg,
-                                           {0, kHipHeight, kLegSide * side}, kSideways, -kHipStop, kHipStop});
+                                           {0, kHipHeight, kLegSide * side}, kSideways, -kHipStop, kHipStop, {}});
     }
 
     CAtlas atlas(256, 4);

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The folder the world's files are written into, laid out as a game's data folder.
+// The folder the demo's asset makers write into, laid out as a game's data folder.
 namespace demo {
 
 class COutputFolder
@@ -17,11 +18,13 @@ public:
     void Write(const std::string& path, std::string_view bytes);
 
     // How many files were written.
-    int Count() const { return m_count; }
+    int Count() const { return int(m_written.size()); }
+    // The paths written so far, in order; they live as long as the folder object.
+    const std::vector<std::string>& Written() const { return m_written; }
 
 private:
     std::filesystem::path m_root;
-    int m_count = 0;
+    std::vector<std::string> m_written;
 };
 
 } // namespace demo

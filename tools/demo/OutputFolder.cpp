@@ -16,7 +16,7 @@ void COutputFolder::Write(const std::string& path, std::string_view bytes)
     out.close();
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
-    ++m_count;
+    m_written.push_back(path);
 }
 
 } // namespace demo
