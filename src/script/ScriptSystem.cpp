@@ -22,6 +22,19 @@ namespace {
 
 const char* const kHandleMetatable = "velmar.handle";
 
+// Registry keys by address: a light userdata key is found without hashing a string, and every
+// event and every handle pushed or read looks one of these up.
+char s_handleMetatableKey;
+char s_eventCallKey;
+char s_errorHandlerKey;
+
+// Pushes the registry's value under one of the keys above.
+void PushRegistryValue(lua_State* L, const char* key)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
 // What a handle userdata block holds.
 struct SHandleBlock
 {
@@ -90,7 +103,7 @@ struct SEventCall
 int CallEventFunction(lua_State* L)
 {
     auto* call = static_cast<SEventCall*>(lua_touserdata(L, 1));
-    lua_pushcfunction(L, AddScriptErrorContext);
+    PushRegistryValue(L, &s_errorHandlerKey);
     const int handler = lua_gettop(L);
     lua_pushstring(L, call->function);
     lua_gettable(L, LUA_GLOBALSINDEX);
@@ -140,7 +153,17 @@ int CScriptSystem::Init()
     lua_setfield(m_state, -2, "__metatable");
     lua_pushcfunction(m_state, CollectHandle);
     lua_setfield(m_state, -2, "__gc");
-    lua_pop(m_state, 1);
+    lua_pushlightuserdata(m_state, &s_handleMetatableKey);
+    lua_insert(m_state, -2);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
+
+    // Made once rather than at every event, each of which would otherwise allocate both.
+    lua_pushlightuserdata(m_state, &s_eventCallKey);
+    lua_pushcfunction(m_state, CallEventFunction);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(m_state, &s_errorHandlerKey);
+    lua_pushcfunction(m_state, AddScriptErrorContext);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
     return 0;
 }
 
@@ -201,7 +224,13 @@ int CScriptSystem::CallFunction(const char* name, CScriptableEntity* entity)
     if (!m_state || !name)
         return -1;
     SEventCall call{name, entity};
-    if (lua_cpcall(m_state, CallEventFunction, &call) != 0) {
+    // As lua_cpcall does, but with the function made at start-up: nothing in the event can raise
+    // an error outside protection.
+    if (!lua_checkstack(m_state, 2))
+        return -1;
+    PushRegistryValue(m_state, &s_eventCallKey);
+    lua_pushlightuserdata(m_state, &call);
+    if (lua_pcall(m_state, 1, 0, 0) != 0) {
         // Only running out of memory fails outside the event function's own protected call.
         PrintScriptError(m_state);
         lua_pop(m_state, 1);
@@ -277,7 +306,7 @@ SHandle CScriptSystem::GetHandleRef(lua_State* L, int index)
     const void* block = lua_touserdata(L, index);
     if (!block || lua_islightuserdata(L, index) || !lua_getmetatable(L, index))
         return {};
-    luaL_getmetatable(L, kHandleMetatable);
+    PushRegistryValue(L, &s_handleMetatableKey);
     const bool ours = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
     if (!ours)
@@ -354,7 +383,7 @@ void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
     block->generation = handle.generation;
     // Counted only once the block exists: its finalizer, which takes the count back, comes with it.
     CHandleRegistry::Get().AddScriptRef(handle);
-    luaL_getmetatable(L, kHandleMetatable);
+    PushRegistryValue(L, &s_handleMetatableKey);
     lua_setmetatable(L, -2);
 }
 
