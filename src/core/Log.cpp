@@ -85,7 +85,7 @@ void CLog::Write(ELevel level, std::string_view text, bool consoleTabs)
             std::cout << "ERROR: ";
         else if (level == ELevel::Warning)
             std::cout << "WARNING: ";
-        std::cout << text << std::endl;
+        std::cout << text << '\n';
     }
 }
 
@@ -103,5 +103,5 @@ void CLog::Break()
 {
     m_file << "<br>" << std::endl;
     if (m_echo)
-        std::cout << std::endl;
+        std::cout << '\n';
 }

@@ -53,12 +53,12 @@ CDooDad::CDooDad(CModel* model) : m_model(model)
             continue;
         dGeomID made = MakeGeom(*geom, &m_info);
         if (made == nullptr) {
-            std::cout << "UNABLE TO CREATE GEOM!!!!!!!!!!!!!!!!!!!!!" << std::endl;
+            std::cout << "UNABLE TO CREATE GEOM!!!!!!!!!!!!!!!!!!!!!" << '\n';
             continue;
         }
         m_parts.push_back({made, geom->m_subgroup});
         if (geom->m_subgroup.empty())
-            std::cout << "OMG OMG OMG It'S NULL!" << std::endl;
+            std::cout << "OMG OMG OMG It'S NULL!" << '\n';
         if (m_space != nullptr)
             SpaceAddGeom(made, m_space);
         else

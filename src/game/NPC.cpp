@@ -192,10 +192,10 @@ void CNPC::BuildFromTemplates()
         SetMass(mass, *body);
         dBodyID made = CPhysicsWorld::Get().CreateBody(mass, 0.0f, 0.0f, 0.0f);
         if (made == nullptr) {
-            std::cout << "Unable to create body " << name << std::endl;
+            std::cout << "Unable to create body " << name << '\n';
             continue;
         }
-        std::cout << "pbody = " << static_cast<void*>(made) << std::endl;
+        std::cout << "pbody = " << static_cast<void*>(made) << '\n';
         for (const auto& [geomName, geom] : body->m_geoms) {
             dGeomID part = nullptr;
             if (geom->m_kind == GEOM_SPHERE)
@@ -222,10 +222,10 @@ void CNPC::BuildFromTemplates()
             SetGeomInfo(part, NewInfo(defaults));
         }
         SetBodyPosition(made, body->m_position);
-        std::cout << "now pbody = " << static_cast<void*>(made) << std::endl;
+        std::cout << "now pbody = " << static_cast<void*>(made) << '\n';
         if (body->m_root || m_rootBody == nullptr) {
             m_rootBody = made;
-            std::cout << "Root set to " << name << " (" << static_cast<void*>(made) << ")" << std::endl;
+            std::cout << "Root set to " << name << " (" << static_cast<void*>(made) << ")" << '\n';
         }
         m_bodyByName[name] = made;
     }
@@ -238,9 +238,9 @@ void CNPC::BuildFromTemplates()
         const auto first = m_bodyByName.find(joint->m_body1);
         const auto second = m_bodyByName.find(joint->m_body2);
         if (first == m_bodyByName.end()) {
-            std::cout << "Unable to find " << joint->m_body1 << std::endl;
+            std::cout << "Unable to find " << joint->m_body1 << '\n';
         } else if (second == m_bodyByName.end()) {
-            std::cout << "Unable to find " << joint->m_body2 << std::endl;
+            std::cout << "Unable to find " << joint->m_body2 << '\n';
         } else {
             made = CPhysicsWorld::Get().CreateJoint(first->second, second->second, joint->m_kind);
             if (made != nullptr)
@@ -457,7 +457,7 @@ void CNPC::LoseHealth(double amount)
 
 void PrintCharacterFailure(const std::runtime_error& error)
 {
-    std::cout << error.what() << std::endl;
+    std::cout << error.what() << '\n';
 }
 
 void CNPC::Think()
@@ -473,7 +473,7 @@ void CNPC::PhysicsStep()
 {
     if (CGeomInfo* info = GetGeomInfo(m_geom); info && info->onGround) {
         info->onGround = false;
-        std::cout << "WOOT!" << std::endl;
+        std::cout << "WOOT!" << '\n';
     }
     if (m_driveJoint == nullptr)
         return;
@@ -501,7 +501,7 @@ void CNPC::PhysicsStep()
 
 void CNPC::Fire()
 {
-    std::cout << "Firing! forward = " << m_look << std::endl;
+    std::cout << "Firing! forward = " << m_look << '\n';
     if (CWeapon* weapon = GetWeapon())
         weapon->Fire();
 }

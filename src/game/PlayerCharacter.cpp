@@ -22,15 +22,15 @@ void CPlayerCharacter::ApplyDamage(float amount)
     if (!std::isfinite(amount))
         return;
     const float hurt = std::fabs(amount);
-    std::cout << "m_health = " << m_health << " amount = " << hurt << std::endl;
+    std::cout << "m_health = " << m_health << " amount = " << hurt << '\n';
     LoseHealth(hurt);
 }
 
 void CPlayerCharacter::OnDeath()
 {
     m_health = m_maxHealth;
-    std::cout << "maxhealth = " << m_maxHealth << std::endl;
-    std::cout << "DEATH! health = " << m_health << std::endl;
+    std::cout << "maxhealth = " << m_maxHealth << '\n';
+    std::cout << "DEATH! health = " << m_health << '\n';
 }
 
 int ScriptCreatePlayerCharacter(lua_State* L)

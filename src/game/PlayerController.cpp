@@ -66,7 +66,7 @@ int ScriptSetPlayerObject(lua_State* L)
     S::CheckArgCount(L, 1);
     CObject* object = S::GetTargetAs<CObject>(L, -1);
     if (object == nullptr) {
-        std::cout << "Object is NULL!" << std::endl;
+        std::cout << "Object is NULL!" << '\n';
         S::PushBoolean(L, false);
         return 1;
     }

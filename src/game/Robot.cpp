@@ -77,7 +77,7 @@ void CRobot::Think()
     if (m_touchedTerrain) {
         MakeSmokeBurst(GetPosition(), kExplosionPuffs);
         ApplyBlast(GetPosition(), 5.0f, kExplosionStrength);
-        std::cout << "boom!" << std::endl;
+        std::cout << "boom!" << '\n';
         Kill();
         return;
     }

@@ -40,7 +40,7 @@ CWeapon::CWeapon(const std::string& modelName, const std::string& weaponName, co
 
 CWeapon::~CWeapon()
 {
-    std::cout << "Deleting weapon!" << std::endl;
+    std::cout << "Deleting weapon!" << '\n';
 }
 
 CVector3 CWeapon::GetForward()
@@ -98,7 +98,7 @@ void CWeapon::Draw()
 void CWeapon::DrawModel()
 {
     if (m_model == nullptr) {
-        std::cout << "m_model = NULL!" << std::endl;
+        std::cout << "m_model = NULL!" << '\n';
         return;
     }
     m_model->Draw(CVector3(), CQuaternion(0.0f, 1.0f, 0.0f, 0.0f));
@@ -112,7 +112,7 @@ void CWeapon::DrawCrosshair()
     const float x = float(renderer.GetScreenWidth()) / 2.0f - 8.0f;
     const float y = float(renderer.GetScreenHeight()) / 2.0f - 8.0f;
     if (renderer.DrawTexturedQuad(x, y, m_crosshair, nullptr) != 0)
-        std::cout << "Error drawing crosshair!" << std::endl;
+        std::cout << "Error drawing crosshair!" << '\n';
 }
 
 int ScriptCreateRangedWeapon(lua_State* L)

@@ -44,7 +44,7 @@ void CModel::DrawSubgroup(const std::string& name, const CVector3& position, con
     if (CModel_Subgroup* part = FindSubgroup(name))
         part->Draw(position, rotation);
     else
-        std::cout << "Unable to find " << name << std::endl;
+        std::cout << "Unable to find " << name << '\n';
 }
 
 void CModel::Draw(const CVector3& position, const CQuaternion& rotation)

@@ -71,13 +71,13 @@ bool Is(const TiXmlElement* element, const char* name)
 
 int CModel::LoadDefinition(const std::string& fileName)
 {
-    std::cout << "Loading " << fileName << std::endl;
+    std::cout << "Loading " << fileName << '\n';
     TiXmlDocument document;
     if (LoadXmlFile(fileName, document) != 0)
         return -1;
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr) {
-        std::cout << "Something bad happened!" << std::endl;
+        std::cout << "Something bad happened!" << '\n';
         return 0;
     }
     const char* meshFile = root->Attribute("file");
@@ -92,7 +92,7 @@ int CModel::LoadDefinition(const std::string& fileName)
         if (kind == "sphere_body" || kind == "box_body" || kind == "cylinder_body") {
             const char* name = element->Attribute("name");
             if (name == nullptr) {
-                std::cout << "WARNING: " << kind << " requires a unique name! Ignoring body!" << std::endl;
+                std::cout << "WARNING: " << kind << " requires a unique name! Ignoring body!" << '\n';
                 continue;
             }
             auto body = std::make_unique<CModel_Body>();
@@ -118,13 +118,13 @@ int CModel::LoadDefinition(const std::string& fileName)
         } else if (kind == "hinge" || kind == "hinge2" || kind == "amotor") {
             const char* name = element->Attribute("name");
             if (name == nullptr) {
-                std::cout << "WARNING: " << kind << " requires a unique name! Ignoring joint!" << std::endl;
+                std::cout << "WARNING: " << kind << " requires a unique name! Ignoring joint!" << '\n';
                 continue;
             }
             const char* body1 = element->Attribute("body1");
             const char* body2 = element->Attribute("body2");
             if (body1 == nullptr && body2 == nullptr)
-                std::cout << "WARNING: " << kind << " not connected to any bodies!" << std::endl;
+                std::cout << "WARNING: " << kind << " not connected to any bodies!" << '\n';
             auto joint = std::make_unique<CModel_Joint>();
             joint->m_name = name;
             joint->m_kind = kind == "hinge" ? JOINT_HINGE : kind == "hinge2" ? JOINT_HINGE2 : JOINT_AMOTOR;
@@ -136,7 +136,7 @@ int CModel::LoadDefinition(const std::string& fileName)
             ReadStops(element, joint.get());
             AddJoint(joint);
         } else {
-            std::cout << "Unknown: " << kind << std::endl;
+            std::cout << "Unknown: " << kind << '\n';
         }
     }
     ReadGeoms(root, nullptr);
@@ -150,11 +150,11 @@ int CModel::ReadGeoms(const TiXmlElement* parent, CModel_Body* body)
         if (kind != "sphere_geom" && kind != "box_geom" && kind != "trimesh_geom")
             return;
         if (kind == "sphere_geom")
-            std::cout << "Found sphere geom!" << std::endl;
+            std::cout << "Found sphere geom!" << '\n';
         const char* name = element->Attribute("name");
         const char* subgroup = element->Attribute("subgroup");
         if (name == nullptr || subgroup == nullptr) {
-            std::cout << kind << " missing required attribute! Ignoring." << std::endl;
+            std::cout << kind << " missing required attribute! Ignoring." << '\n';
             return;
         }
         auto geom = std::make_unique<CModel_Geom>();
@@ -169,7 +169,7 @@ int CModel::ReadGeoms(const TiXmlElement* parent, CModel_Body* body)
         } else {
             const CModel_Subgroup* part = FindSubgroup(subgroup);
             if (part == nullptr) {
-                std::cout << "ERROR: Unable to find subgroup " << subgroup << std::endl;
+                std::cout << "ERROR: Unable to find subgroup " << subgroup << '\n';
                 return;
             }
             geom->m_kind = GEOM_TRIMESH;
@@ -182,7 +182,7 @@ int CModel::ReadGeoms(const TiXmlElement* parent, CModel_Body* body)
         }
         const int added = body ? body->AddGeom(geom) : AddGeom(geom);
         if (added != 0)
-            std::cout << "UNABLE TO ADD GEOM!" << std::endl;
+            std::cout << "UNABLE TO ADD GEOM!" << '\n';
     });
     return 0;
 }
@@ -193,7 +193,7 @@ int CModel::ReadPosition(const TiXmlElement* element, CModel_Body* body)
         if (!Is(child, "position"))
             return;
         const double x = Decimal(child, "x"), y = Decimal(child, "y"), z = Decimal(child, "z");
-        std::cout << "Setting position to " << x << ", " << y << ", " << z << std::endl;
+        std::cout << "Setting position to " << x << ", " << y << ", " << z << '\n';
         body->m_position = CVector3(float(x), float(y), float(z));
     });
     return 0;
@@ -206,7 +206,7 @@ int CModel::ReadAxes(const TiXmlElement* element, CModel_Joint* joint)
             return;
         const int num = Integer(child, "num");
         if (num < 0 || num > 2) {
-            std::cout << "WARNING: Invalid axis number! Must be 0, 1, or 2!" << std::endl;
+            std::cout << "WARNING: Invalid axis number! Must be 0, 1, or 2!" << '\n';
             return;
         }
         joint->m_axes[num] = XYZ(child, "x", "y", "z");

@@ -194,7 +194,7 @@ struct CModelLoader_MD3::SFile
 
     int Refuse(const std::string& reason) const
     {
-        std::cout << name << ": " << reason << std::endl;
+        std::cout << name << ": " << reason << '\n';
         return -1;
     }
 };
@@ -218,14 +218,14 @@ void CModelLoader_MD3::Clear()
 
 int CModelLoader_MD3::Load(const std::string& fileName)
 {
-    std::cout << "loading MD3: " << fileName << std::endl;
+    std::cout << "loading MD3: " << fileName << '\n';
     Clear();
     std::unique_ptr<CFile> handle(CFileSystem::Get().Open(fileName));
     if (!handle)
         return -1;
     const std::size_t slash = fileName.rfind('/');
     m_directory = slash == std::string::npos ? fileName : fileName.substr(0, slash);
-    std::cout << "filepath = " << m_directory << std::endl;
+    std::cout << "filepath = " << m_directory << '\n';
 
     SFile file;
     file.name = fileName;
@@ -237,7 +237,7 @@ int CModelLoader_MD3::Load(const std::string& fileName)
         Clear();
         return -1;
     }
-    std::cout << "Read " << file.surfaces.size() << " surfaces!" << std::endl;
+    std::cout << "Read " << file.surfaces.size() << " surfaces!" << '\n';
     BuildMeshes(file);
     return 0;
 }
@@ -251,7 +251,7 @@ int CModelLoader_MD3::ReadHeader(SFile& file)
     const std::uint32_t ident = U32(bytes, 0);
     // Only reported: the checks below decide whether the rest can be used.
     if (ident != kIdent)
-        std::cout << file.name << " is not a valid MD3! ID = " << ident << std::endl;
+        std::cout << file.name << " is not a valid MD3! ID = " << ident << '\n';
     const std::int32_t version = I32(bytes, 4);
     file.frameCount = I32(bytes, 76);
     file.tagCount = I32(bytes, 80);
@@ -262,10 +262,10 @@ int CModelLoader_MD3::ReadHeader(SFile& file)
     const std::int32_t endOffset = I32(bytes, 104);
     m_frameCount = file.frameCount;
     m_tagCount = file.tagCount;
-    std::cout << "MD3 name = " << Name(bytes, 8) << " version = " << version << std::endl;
-    std::cout << "num frames = " << file.frameCount << std::endl;
-    std::cout << "num_surfaces = " << file.surfaceCount << std::endl;
-    std::cout << "eof offset = " << endOffset << std::endl;
+    std::cout << "MD3 name = " << Name(bytes, 8) << " version = " << version << '\n';
+    std::cout << "num frames = " << file.frameCount << '\n';
+    std::cout << "num_surfaces = " << file.surfaceCount << '\n';
+    std::cout << "eof offset = " << endOffset << '\n';
 
     if (file.frameCount < 0)
         return file.Refuse("negative frame count " + std::to_string(file.frameCount));
@@ -336,7 +336,7 @@ int CModelLoader_MD3::ReadSurface(SFile& file, int number, std::int64_t start, s
                            std::to_string(file.Length()) + " bytes)");
     const std::uint32_t ident = U32(bytes, start);
     if (ident != kIdent) {
-        std::cout << "Error! " << ident << " != 0x33504449!" << std::endl;
+        std::cout << "Error! " << ident << " != 0x33504449!" << '\n';
         return 1;
     }
     if (!Has(bytes, start, kSurfaceHeaderSize))
@@ -369,8 +369,8 @@ int CModelLoader_MD3::ReadSurface(SFile& file, int number, std::int64_t start, s
     // The surface keeps its own frame count: its vertex array was checked for that many
     // frames, and GetVertexCount reports exactly those, so nobody reads frames it lacks.
     if (raw.frameCount != file.frameCount)
-        std::cout << "WARNING! Got conflicting number of frames inside MD3!" << std::endl;
-    std::cout << "shader_offset: " << shaderOffset << std::endl;
+        std::cout << "WARNING! Got conflicting number of frames inside MD3!" << '\n';
+    std::cout << "shader_offset: " << shaderOffset << '\n';
 
     const std::int64_t shadersAt = start + shaderOffset;
     const struct
@@ -394,7 +394,7 @@ int CModelLoader_MD3::ReadSurface(SFile& file, int number, std::int64_t start, s
 
     for (std::int32_t s = 0; s < shaderCount; ++s) {
         std::string name = Name(bytes, shadersAt + s * kShaderSize);
-        std::cout << "Shader name: " << name << std::endl;
+        std::cout << "Shader name: " << name << '\n';
         raw.shaders.push_back(std::move(name));
     }
     for (std::int64_t k = 0; k < std::int64_t{raw.triangleCount} * 3; ++k) {
@@ -406,7 +406,7 @@ int CModelLoader_MD3::ReadSurface(SFile& file, int number, std::int64_t start, s
     raw.triangles = trianglesAt;
     raw.texCoords = texCoordsAt;
     raw.vertices = verticesAt;
-    std::cout << "surface name: " << raw.name << std::endl;
+    std::cout << "surface name: " << raw.name << '\n';
     file.surfaces.push_back(std::move(raw));
     return 0;
 }
@@ -430,7 +430,7 @@ void CModelLoader_MD3::BuildMeshes(const SFile& file)
             surface.m_indices[k] = U32(bytes, raw.triangles + static_cast<std::int64_t>(k) * 4);
             maxIndex = std::max(maxIndex, surface.m_indices[k]);
         }
-        std::cout << "Max index = " << maxIndex << " and numverts = " << raw.vertexCount << std::endl;
+        std::cout << "Max index = " << maxIndex << " and numverts = " << raw.vertexCount << '\n';
 
         for (std::size_t v = 0; v < all; ++v) {
             const std::int64_t at = raw.vertices + static_cast<std::int64_t>(v) * kVertexSize;
@@ -472,12 +472,12 @@ void CModelLoader_MD3::BuildMeshes(const SFile& file)
     }
 
     if (LoadAnimations(m_directory + "/animation.cfg") == -1)
-        std::cout << "Unable to load animations!" << std::endl;
+        std::cout << "Unable to load animations!" << '\n';
 }
 
 int CModelLoader_MD3::LoadAnimations(const std::string& fileName)
 {
-    std::cout << "Loading animation file " << fileName << std::endl;
+    std::cout << "Loading animation file " << fileName << '\n';
     m_animations.clear();
     std::unique_ptr<CFile> file(CFileSystem::Get().Open(fileName));
     if (!file)
@@ -485,12 +485,12 @@ int CModelLoader_MD3::LoadAnimations(const std::string& fileName)
     const int length = file->GetLength();
     if (length > kMaxAnimationFileSize) {
         std::cout << fileName << ": the file is " << length << " bytes long; animation files over "
-                  << kMaxAnimationFileSize << " bytes are not read" << std::endl;
+                  << kMaxAnimationFileSize << " bytes are not read" << '\n';
         return -1;
     }
     std::string text;
     if (file->ReadAll(text) != 0) {
-        std::cout << fileName << ": the file cannot be read" << std::endl;
+        std::cout << fileName << ": the file cannot be read" << '\n';
         return -1;
     }
     file.reset();
@@ -506,20 +506,20 @@ int CModelLoader_MD3::LoadAnimations(const std::string& fileName)
         // half-filled from the line before: a partial entry would shift every later animation's
         // meaning just as much, and dropping it keeps what is stored exactly what the file says.
         if (!ParseAnimation(line, animation)) {
-            std::cout << fileName << ": line " << n + 1 << " does not hold four integers; skipped" << std::endl;
+            std::cout << fileName << ": line " << n + 1 << " does not hold four integers; skipped" << '\n';
             continue;
         }
         if (m_animations.size() == kMaxAnimations) {
             std::cout << fileName << ": more than " << kMaxAnimations << " animations; the rest are ignored"
-                      << std::endl;
+                      << '\n';
             break;
         }
-        std::cout << "Adding animation!" << std::endl;
+        std::cout << "Adding animation!" << '\n';
         m_animations.push_back(animation);
     }
 
     if (m_animations.size() != 25) {
-        std::cout << "Uh oh! size = " << m_animations.size() << std::endl;
+        std::cout << "Uh oh! size = " << m_animations.size() << '\n';
         return -1;
     }
     // Leg frames are numbered as if they followed the torso's in one file; entry 13 is the first

@@ -17,7 +17,7 @@ using S = CScriptSystem;
 int ScriptLoadModel(lua_State* L)
 {
     S::CheckArgCount(L, 1);
-    std::cout << "Loading model!" << std::endl;
+    std::cout << "Loading model!" << '\n';
     std::size_t length = 0;
     const char* name = S::GetString(L, -1, &length);
     CModel* model = name ? CModelManager::Get().LoadModel(std::string(name, length)) : nullptr;

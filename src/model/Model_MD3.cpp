@@ -64,7 +64,7 @@ int CModel_MD3::Load(const std::string& fileName)
         m_characterKind = CHARACTER_WEAPON;
     } else {
         // Neither kind: nothing is loaded rather than guessing which meshes were meant.
-        std::cout << "Unknown character type " << type << " in " << fileName << "! Nothing loaded." << std::endl;
+        std::cout << "Unknown character type " << type << " in " << fileName << "! Nothing loaded." << '\n';
         return 0;
     }
     if (name == nullptr)
@@ -78,7 +78,7 @@ int CModel_MD3::LoadPlayer(const std::string& name)
     std::unique_ptr<CModelLoader_MD3> head, upper, lower;
     if (!(head = TryLoader(m_path + "head.md3")) || !(upper = TryLoader(m_path + "upper.md3")) ||
         !(lower = TryLoader(m_path + "lower.md3"))) {
-        std::cout << "Unable to load MD3 " << name << "!" << std::endl;
+        std::cout << "Unable to load MD3 " << name << "!" << '\n';
         return -1;
     }
     BuildPart(*head, m_headPart, "head");
@@ -111,7 +111,7 @@ int CModel_MD3::LoadWeapon(const TiXmlElement* root, const std::string& name)
         if (std::unique_ptr<CModelLoader_MD3> loader = TryLoader(m_path + file))
             *slot = std::move(loader);
         else
-            std::cout << "Unable to load MD3 :(" << std::endl;
+            std::cout << "Unable to load MD3 :(" << '\n';
     }
     if (flash)
         BuildPart(*flash, m_flashPart, "flash");
@@ -151,16 +151,16 @@ void CModel_MD3::BuildPart(CModelLoader_MD3& loader, CMD3Part& part, const std::
             std::copy(axes, axes + 3, tag.m_axes);
         if (tag.m_name == "tag_weapon") {
             ++m_weaponTags;
-            std::cout << k / 3 << " Position: " << tag.m_origin << std::endl;
+            std::cout << k / 3 << " Position: " << tag.m_origin << '\n';
         }
         part.m_tags.push_back(tag);
     }
-    std::cout << "Num weapon tags: " << m_weaponTags << std::endl;
+    std::cout << "Num weapon tags: " << m_weaponTags << '\n';
 }
 
 void CModel_MD3::LinkTag(CMD3Part& part, CMD3Part* child, const std::string& tagName)
 {
-    std::cout << "Num tags = " << part.m_tags.size() << std::endl;
+    std::cout << "Num tags = " << part.m_tags.size() << '\n';
     const auto it = std::find_if(part.m_tags.begin(), part.m_tags.end(),
                                  [&](const CMD3Tag& tag) { return tag.m_name == tagName; });
     if (it == part.m_tags.end())
@@ -248,7 +248,7 @@ void CModel_MD3::Draw(const CVector3& position, const CQuaternion&)
 
 void CModel_MD3::DrawPose(const CVector3& position, const CQuaternion& rotation, CModel* heldModel)
 {
-    std::cout << "Drawing at " << position << std::endl;
+    std::cout << "Drawing at " << position << '\n';
     CVertexArrays arrays;
     PushPose(position, rotation);
     if (m_characterKind == CHARACTER_PLAYER)

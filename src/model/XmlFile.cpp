@@ -141,7 +141,7 @@ int LoadXmlFile(const std::string& fileName, TiXmlDocument& document)
         return -1;
     file.reset();
     if (DeepestNesting(text) > kMaxNesting) {
-        std::cout << fileName << ": elements nested deeper than " << kMaxNesting << "; refused" << std::endl;
+        std::cout << fileName << ": elements nested deeper than " << kMaxNesting << "; refused" << '\n';
         return -1;
     }
     // TinyXML steps over a UTF-8 character whole, by the length its first byte announces, without
@@ -151,7 +151,7 @@ int LoadXmlFile(const std::string& fileName, TiXmlDocument& document)
     text.append(kParserPadding, '\0');
     document.Parse(text.c_str());
     if (document.Error()) {
-        std::cout << "Unable to parse " << fileName << "! Make sure it is valid XML!" << std::endl;
+        std::cout << "Unable to parse " << fileName << "! Make sure it is valid XML!" << '\n';
         return -1;
     }
     return 0;

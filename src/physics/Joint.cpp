@@ -158,7 +158,7 @@ void SetAMotorHiStop3(dJointID joint, float value)
 
 void SetAMotorLoStop3(dJointID joint, float value)
 {
-    std::cout << "Set AMotor lo stop 3 to " << value << std::endl;
+    std::cout << "Set AMotor lo stop 3 to " << value << '\n';
     if (IsUsableStop(value))
         dJointSetAMotorParam(joint, dParamLoStop3, value);
 }

@@ -71,7 +71,7 @@ int CEnvironment::Init()
     SetFogColor(0.7f, 0.8f, 0.9f);
     if (HasContext())
         glHint(GL_FOG_HINT, GL_DONT_CARE);
-    std::cout << "Oh no!" << std::endl;
+    std::cout << "Oh no!" << '\n';
     return 0;
 }
 

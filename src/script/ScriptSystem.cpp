@@ -88,7 +88,7 @@ std::string ErrorText(lua_State* L)
 
 void PrintScriptError(lua_State* L)
 {
-    std::cout << "Script error: " << ErrorText(L) << std::endl;
+    std::cout << "Script error: " << ErrorText(L) << '\n';
 }
 
 struct SEventCall

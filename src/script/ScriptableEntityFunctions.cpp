@@ -44,7 +44,7 @@ int AttachScriptableEntityToTarget(lua_State* L)
         S::PushBoolean(L, false);
         return 1;
     }
-    std::cout << "Attaching scriptable entity!" << std::endl;
+    std::cout << "Attaching scriptable entity!" << '\n';
     entity->SetTarget(target, true);
     S::PushBoolean(L, true);
     return 1;
@@ -114,8 +114,8 @@ int GetScriptableEntityProperty(lua_State* L)
         S::PushHandleRef(L, entity->GetHandleProperty(name));
         break;
     default:
-        std::cout << "Unable to find property " << name << std::endl;
-        std::cout << "oh lawd!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!" << std::endl;
+        std::cout << "Unable to find property " << name << '\n';
+        std::cout << "oh lawd!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!" << '\n';
         S::PushBoolean(L, false);
         break;
     }
@@ -151,7 +151,7 @@ int SetScriptableEntityProperty(lua_State* L)
         break;
     }
     default:
-        std::cout << "Invalid property!!!" << std::endl;
+        std::cout << "Invalid property!!!" << '\n';
         break;
     }
     S::PushBoolean(L, true);
