@@ -19,6 +19,8 @@ constexpr int kCallsPerSample = 10000;
 const char* const kScript = R"lua(
 function BenchEmpty()
 end
+function BenchEmptyEvent(entity)
+end
 function BenchEvent(entity)
     local position = GetPosition(GetScriptableEntityTarget(entity))
     return position
@@ -33,6 +35,7 @@ struct SScriptState
     CBenchBox* box = nullptr;
     CScriptableEntity* entity = nullptr;
     const std::string event = "BenchEvent";
+    const std::string emptyEvent = "BenchEmptyEvent";
 };
 
 } // namespace
@@ -67,6 +70,7 @@ std::vector<SBenchRow> MakeScriptRows()
         state->entity->SetTarget(state->box, true);
         state->entity->SetEventFunction(state->event, "BenchEvent");
         state->entity->SetEventFunction("BenchCheck", "BenchCheck");
+        state->entity->SetEventFunction(state->emptyEvent, "BenchEmptyEvent");
     };
     // Shows that the event reached the object: its x read back through the same path.
     row.remark = [state] {
@@ -81,5 +85,18 @@ std::vector<SBenchRow> MakeScriptRows()
         state->box->Kill();
         CPhysicsSpace::Get().DeleteDeadObjects();
     };
-    return {row};
+
+    // The dispatch alone: the same entity and reference, the bound function doing nothing.
+    SBenchRow empty;
+    empty.name = "Script event, empty function";
+    empty.subject.name = "entity → bound function that does nothing";
+    empty.subject.operations = kCallsPerSample;
+    empty.subject.run = [state] {
+        for (int i = 0; i < kCallsPerSample; ++i)
+            state->entity->FireEvent(state->emptyEvent);
+    };
+    empty.reference = row.reference;
+    empty.setUp = row.setUp;
+    empty.tearDown = row.tearDown;
+    return {row, empty};
 }
