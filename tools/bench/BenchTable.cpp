@@ -8,6 +8,7 @@
 #include "BenchWorld.h"
 #include "CullingRows.h"
 #include "DeletionRows.h"
+#include "LoadingRows.h"
 #include "RowRunner.h"
 #include "ScriptRows.h"
 #include "TablePrinter.h"
@@ -71,6 +72,8 @@ int ParseOptions(int argc, char** argv, SOptions* options)
 
 int main(int argc, char** argv)
 {
+    if (const int child = RunLoadingChild(argc, argv); child >= 0)
+        return child;
     SOptions options;
     if (const int parsed = ParseOptions(argc, argv, &options); parsed != 0)
         return parsed == 1 ? 0 : 2;
@@ -85,7 +88,7 @@ int main(int argc, char** argv)
         // New kinds of rows (the frame by subsystem, physics with events, loading, animation)
         // join this list; each keeps its own world inside its setUp and tearDown.
         std::vector<SBenchRow> rows;
-        for (auto&& group : {MakeCullingRows(world), MakeScriptRows(), MakeDeletionRows()})
+        for (auto&& group : {MakeCullingRows(world), MakeScriptRows(), MakeDeletionRows(), MakeLoadingRows()})
             rows.insert(rows.end(), group.begin(), group.end());
 
         std::vector<SBenchResult> results;

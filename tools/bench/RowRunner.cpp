@@ -55,6 +55,8 @@ double Median(std::vector<double> values)
 
 SBenchResult RunBenchRow(const SBenchRow& row, int repetitions)
 {
+    if (row.maxRepetitions > 0)
+        repetitions = std::min(repetitions, row.maxRepetitions);
     if (row.setUp)
         row.setUp();
     // Caches, lazily built structures and the allocator's pools settle before anything counts.

@@ -29,6 +29,9 @@ struct SBenchRow
     // Called after the repetitions, before tearDown: a short remark for the table (may be empty),
     // such as a count showing that both sides did the same work.
     std::function<std::string()> remark;
+    // At most this many rounds, whatever the run asks for (0: no limit): for rows whose single
+    // operation takes a second.
+    int maxRepetitions = 0;
 };
 
 // Medians of one case, in seconds per operation.
