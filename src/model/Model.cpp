@@ -74,11 +74,18 @@ int CModel::LoadMesh(const std::string& fileName)
         return -1;
     }
 
+    auto* obj = dynamic_cast<CModelLoader_OBJ*>(loader.get());
     const int count = loader->GetSubgroupCount();
     for (int i = 0; i < count; ++i) {
         auto part = std::make_unique<CModel_Subgroup>();
         const int vertexCount = std::max(loader->GetVertexCount(i), 0);
         const int indexCount = std::max(loader->GetIndexCount(i), 0);
+        // An OBJ part's arrays are made to the part's counts already: the model takes them over
+        // rather than copying a large mesh once more.
+        if (obj && obj->TakeArrays(i, part->m_vertices, part->m_texCoords, part->m_normals, part->m_indices)) {
+            AddPart(std::move(part), vertexCount, loader->GetSubgroupMaterial(i), loader->GetSubgroupName(i));
+            continue;
+        }
         const float* vertices = loader->GetVertices(i);
         const float* normals = loader->GetNormals(i);
         const float* texCoords = loader->GetTexCoords(i);
@@ -101,18 +108,23 @@ int CModel::LoadMesh(const std::string& fileName)
                       part->m_texCoords.begin());
         if (indices)
             part->m_indices.assign(indices, indices + indexCount);
-        part->m_indexCount = int(part->m_indices.size());
-        part->m_vertexCount = vertexCount;
-        part->m_material = loader->GetSubgroupMaterial(i);
-        part->m_name = loader->GetSubgroupName(i);
-        // The first part of a name wins; a later one of the same name is dropped.
-        if (m_subgroupsByName.count(part->m_name) != 0)
-            continue;
-        m_subgroups.push_back(part.get());
-        const std::string name = part->m_name;
-        m_subgroupsByName[name] = std::move(part);
+        AddPart(std::move(part), vertexCount, loader->GetSubgroupMaterial(i), loader->GetSubgroupName(i));
     }
     return 0;
+}
+
+void CModel::AddPart(std::unique_ptr<CModel_Subgroup> part, int vertexCount, CMaterial* material, std::string name)
+{
+    part->m_indexCount = int(part->m_indices.size());
+    part->m_vertexCount = vertexCount;
+    part->m_material = material;
+    part->m_name = std::move(name);
+    // The first part of a name wins; a later one of the same name is dropped.
+    if (m_subgroupsByName.count(part->m_name) != 0)
+        return;
+    m_subgroups.push_back(part.get());
+    const std::string key = part->m_name;
+    m_subgroupsByName[key] = std::move(part);
 }
 
 int CModel::AddBody(std::unique_ptr<CModel_Body>& body)

@@ -60,6 +60,10 @@ public:
     const std::string& GetMeshFile() const { return m_meshFile; }
 
 protected:
+    // Gives part its counts, material and name and keeps it, unless a part of that name is
+    // kept already (the first of a name wins).
+    void AddPart(std::unique_ptr<CModel_Subgroup> part, int vertexCount, CMaterial* material, std::string name);
+
     std::vector<CModel_Subgroup*> m_subgroups;
     std::map<std::string, std::unique_ptr<CModel_Subgroup>> m_subgroupsByName;
     std::map<std::string, std::unique_ptr<CModel_Body>> m_bodies;

@@ -1,19 +1,24 @@
 #include "model/ModelLoader_OBJ.h"
 
 #include "core/Log.h"
-#include "math/Vector3.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "vfs/FileSystem.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include <sys/mman.h>
 
 // How this loader answers what the OBJ format leaves open or a damaged file gets wrong:
 // - "f" or "usemtl" before any "g": an implicit group with the empty name is created at the
@@ -38,6 +43,25 @@
 // - "mtllib" without a name is skipped; a "usemtl" naming no known material is warned about.
 // Warnings are counted per reason and written once per file, with the first line affected,
 // so a damaged million-line file cannot flood the log.
+//
+// How it reads a large file quickly (a million-triangle mesh is about 100 MB of text):
+// - The file is read 256 KiB at a time through the virtual file system, and only whole lines
+//   are parsed; a line cut by a block's end waits for the next block. Mapping the file whole
+//   would fault every page of it in and keep it counted in the process's memory.
+// - Each line is read in one pass: a face's corners and a coordinate's digits are taken
+//   straight from the text. A face that turns out to be damaged is read again word by word to
+//   say what is wrong; a number that is not a plain decimal small enough for the exact quick
+//   computation (see CTextCursor::FastFloat) goes to std::from_chars, so every float is the
+//   one from_chars gives.
+// - Lists of the whole file (positions, texture coordinates, normals, every group's corners
+//   and triangles) are reserved from the file's length, so they do not move as they grow, and
+//   large arrays ask for huge pages: page faults, not parsing, were the larger cost.
+// - Corners are de-duplicated through a chain per position, with a hash table for the rest
+//   (CCornerTable); a new group starts a new generation instead of clearing the tables.
+// - Each group's arrays are made once, at their final size, and CModel::LoadMesh takes them
+//   over (TakeArrays) instead of copying them.
+// - A file whose reading fails part-way keeps no group, as before; material libraries named
+//   above the failure have been read by then.
 
 namespace {
 
@@ -121,18 +145,39 @@ private:
     std::array<SEntry, PROBLEM_COUNT> m_entries{};
 };
 
+// token as a finite float; false (and value untouched) when it is anything else.
+bool ParseFloat(std::string_view token, float& value)
+{
+    const char* first = token.data();
+    const char* last = first + token.size();
+    // from_chars refuses the "+" that exporters sometimes write.
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    float parsed = 0.0f;
+    const std::from_chars_result r = std::from_chars(first, last, parsed);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
 // Walks a text in memory line by line and word by word, with the line ends of SplitLines
 // (LF, CR LF, lone CR) and without building a list of lines: a large mesh has millions, and
 // finding each line's end before reading its words would read every byte twice.
 class CTextCursor
 {
 public:
-    explicit CTextCursor(std::string_view text) : m_at(text.data()), m_end(text.data() + text.size()) {}
+    // linesBefore: the lines of the file that came before text, so that Line() counts from the
+    // file's start when the file is read a piece at a time.
+    explicit CTextCursor(std::string_view text, std::size_t linesBefore = 0)
+        : m_at(text.data()), m_end(text.data() + text.size()), m_line(linesBefore), m_first(linesBefore)
+    {
+    }
 
     // Moves past the rest of the current line to the next one; false when no line is left.
     bool NextLine()
     {
-        if (m_line > 0) {
+        if (m_line > m_first) {
             while (m_at < m_end && Class(*m_at) != kLineEnd)
                 ++m_at;
             if (m_at < m_end) {
@@ -150,16 +195,60 @@ public:
     // The next blank-separated word of the current line, or an empty view at its end.
     std::string_view NextToken()
     {
-        while (m_at < m_end && Class(*m_at) == kBlank)
-            ++m_at;
+        SkipBlanks();
         const char* start = m_at;
         while (m_at < m_end && Class(*m_at) == kWord)
             ++m_at;
         return std::string_view(start, static_cast<std::size_t>(m_at - start));
     }
 
+    // The next word as ParseFloat reads it. Plain decimals are read on the spot, in one pass;
+    // any other word is handed to ParseFloat whole.
+    bool NextFloat(float& value)
+    {
+        SkipBlanks();
+        if (FastFloat(value))
+            return true;
+        return ParseFloat(NextToken(), value);
+    }
+
+    void SkipBlanks()
+    {
+        while (m_at < m_end && Class(*m_at) == kBlank)
+            ++m_at;
+    }
+
+    // Whether the current line has no more words.
+    bool AtLineEnd()
+    {
+        SkipBlanks();
+        return IsWordEnd(m_at, m_end);
+    }
+
+    // Where the cursor stands, to come back to with Rewind (on the same line).
+    const char* Position() const { return m_at; }
+    void Rewind(const char* position) { m_at = position; }
+    // Moves the cursor to position, which a reader of the current word reached.
+    void MoveTo(const char* position) { m_at = position; }
+    const char* End() const { return m_end; }
+
     // 1-based number of the current line.
     std::size_t Line() const { return m_line; }
+
+    // Whether at is past the end of a word: at the text's end, a blank or a line end.
+    static bool IsWordEnd(const char* at, const char* end) { return at == end || Class(*at) != kWord; }
+
+    // The length of text up to and including its last line end after which the text goes on,
+    // so that a line cut off by the text's end, or a CR whose LF may be still to come, stays
+    // out; 0 when there is none.
+    static std::size_t WholeLines(std::string_view text)
+    {
+        for (std::size_t i = text.size(); i-- > 0;) {
+            if (text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size()))
+                return i + 1;
+        }
+        return 0;
+    }
 
 private:
     enum : std::uint8_t { kWord, kBlank, kLineEnd };
@@ -177,26 +266,62 @@ private:
         return classes[static_cast<unsigned char>(c)];
     }
 
+    // Reads a word of the form [-]digits[.digits] whose digits make a whole number m below 2^53,
+    // with at most 22 of them after the point, and moves past it; false (cursor and value
+    // untouched) for any other word. m and 10^k are then exact doubles, so their quotient is the
+    // double nearest the decimal, and rounding that to float gives the float nearest the
+    // decimal, as from_chars does, unless the double lies exactly halfway between two floats:
+    // that case is left to from_chars.
+    bool FastFloat(float& value)
+    {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        // Below this, m * 10 + 9 stays below 2^53.
+        constexpr std::uint64_t kLimit = (std::uint64_t(1) << 53) / 10;
+        const char* at = m_at;
+        const bool negative = at < m_end && *at == '-';
+        if (negative)
+            ++at;
+        std::uint64_t m = 0;
+        const char* digits = at;
+        for (; at < m_end && static_cast<unsigned char>(*at - '0') < 10; ++at) {
+            if (m >= kLimit)
+                return false;
+            m = m * 10 + static_cast<std::uint64_t>(*at - '0');
+        }
+        if (at == digits)
+            return false;
+        std::size_t decimals = 0;
+        if (at < m_end && *at == '.') {
+            const char* fraction = ++at;
+            for (; at < m_end && static_cast<unsigned char>(*at - '0') < 10; ++at) {
+                if (m >= kLimit)
+                    return false;
+                m = m * 10 + static_cast<std::uint64_t>(*at - '0');
+            }
+            decimals = static_cast<std::size_t>(at - fraction);
+            if (decimals == 0 || decimals >= std::size(kPowers))
+                return false;
+        }
+        if (!IsWordEnd(at, m_end))
+            return false;
+        const double quotient = static_cast<double>(m) / kPowers[decimals];
+        // The 29 bits a double has beyond a float's 24 read 1000...0 exactly halfway.
+        constexpr std::uint64_t kLowBits = (std::uint64_t(1) << 29) - 1;
+        if ((std::bit_cast<std::uint64_t>(quotient) & kLowBits) == (std::uint64_t(1) << 28))
+            return false;
+        const auto rounded = static_cast<float>(quotient);
+        value = negative ? -rounded : rounded;
+        m_at = at;
+        return true;
+    }
+
     const char* m_at;
     const char* m_end;
-    std::size_t m_line = 0;
+    std::size_t m_line;
+    std::size_t m_first;
 };
-
-// token as a finite float; false (and value untouched) when it is anything else.
-bool ParseFloat(std::string_view token, float& value)
-{
-    const char* first = token.data();
-    const char* last = first + token.size();
-    // from_chars refuses the "+" that exporters sometimes write.
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
-        ++first;
-    float parsed = 0.0f;
-    const std::from_chars_result r = std::from_chars(first, last, parsed);
-    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
 
 // Reads the next `count` words of the line as coordinates; missing or bad ones become 0 and are tallied.
 void ParseCoordinates(CTextCursor& text, float* out, int count, CProblemTally& problems)
@@ -204,7 +329,7 @@ void ParseCoordinates(CTextCursor& text, float* out, int count, CProblemTally& p
     bool bad = false;
     for (int k = 0; k < count; ++k) {
         out[k] = 0.0f;
-        if (!ParseFloat(text.NextToken(), out[k]))
+        if (!text.NextFloat(out[k]))
             bad = true;
     }
     if (bad)
@@ -213,32 +338,33 @@ void ParseCoordinates(CTextCursor& text, float* out, int count, CProblemTally& p
 
 enum class ECornerResult { Ok, Malformed, Zero, BeforeFirst };
 
-// One face corner "p", "p/t", "p//n" or "p/t/n" as absolute 1-based indices; t and n are
-// kAbsent when their field is empty or missing. listSizes are the v, vt and vn counts so far,
-// against which negative indices are resolved.
-ECornerResult ParseCorner(std::string_view token, const std::size_t (&listSizes)[3], std::uint32_t (&index)[3])
+// One face corner "p", "p/t", "p//n" or "p/t/n" starting at `at`, as absolute 1-based indices;
+// t and n are kAbsent when their field is empty or missing. The corner is the word at `at`: it
+// ends at a blank, a line end or `end`. listSizes are the v, vt and vn counts so far, against
+// which negative indices are resolved. On Ok, at is moved past the word.
+ECornerResult ParseCorner(const char*& at, const char* end, const std::size_t (&listSizes)[3],
+                          std::uint32_t (&index)[3])
 {
-    std::size_t at = 0;
+    const char* p = at;
     for (int field = 0; field < 3; ++field) {
         index[field] = kAbsent;
         if (field > 0) {
-            if (at == token.size())
+            if (CTextCursor::IsWordEnd(p, end))
                 continue;
-            ++at;
+            ++p;
         }
-        const bool negative = at < token.size() && token[at] == '-';
+        const bool negative = p < end && *p == '-';
         if (negative)
-            ++at;
-        const std::size_t digitsStart = at;
+            ++p;
+        const char* digitsStart = p;
         std::uint64_t value = 0;
-        while (at < token.size() && token[at] >= '0' && token[at] <= '9') {
+        for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
             if (value <= kHugeIndex)
-                value = value * 10 + static_cast<std::uint64_t>(token[at] - '0');
-            ++at;
+                value = value * 10 + static_cast<std::uint64_t>(*p - '0');
         }
-        if (at < token.size() && token[at] != '/')
+        if (!CTextCursor::IsWordEnd(p, end) && *p != '/')
             return ECornerResult::Malformed;
-        if (at == digitsStart) {
+        if (p == digitsStart) {
             if (negative || field == 0)
                 return ECornerResult::Malformed;
             continue;
@@ -253,78 +379,11 @@ ECornerResult ParseCorner(std::string_view token, const std::size_t (&listSizes)
             index[field] = value >= kHugeIndex ? kHugeIndex : static_cast<std::uint32_t>(value);
         }
     }
-    return at == token.size() ? ECornerResult::Ok : ECornerResult::Malformed;
+    if (!CTextCursor::IsWordEnd(p, end))
+        return ECornerResult::Malformed;
+    at = p;
+    return ECornerResult::Ok;
 }
-
-// The corners of the group being read, by (p, t, n), for de-duplication in constant time: an
-// open-addressing table of plain slots, since a node per corner would cost an allocation each.
-class CCornerTable
-{
-public:
-    // The number of the corner (p, t, n); when it is new, it is given the number `fresh` and
-    // added is set.
-    std::uint32_t FindOrAdd(std::uint32_t p, std::uint32_t t, std::uint32_t n, std::uint32_t fresh, bool& added)
-    {
-        if ((m_used + 1) * 2 > m_slots.size())
-            Grow();
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = Hash(p, t, n) & mask;; i = (i + 1) & mask) {
-            SSlot& s = m_slots[i];
-            if (s.corner == kEmpty) {
-                s = {p, t, n, fresh};
-                ++m_used;
-                added = true;
-                return fresh;
-            }
-            if (s.p == p && s.t == t && s.n == n) {
-                added = false;
-                return s.corner;
-            }
-        }
-    }
-
-    // Forgets every corner and gives the memory back.
-    void Clear()
-    {
-        std::vector<SSlot>().swap(m_slots);
-        m_used = 0;
-    }
-
-private:
-    static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
-
-    struct SSlot
-    {
-        std::uint32_t p, t, n, corner;
-    };
-
-    static std::size_t Hash(std::uint32_t p, std::uint32_t t, std::uint32_t n)
-    {
-        std::uint64_t h = (std::uint64_t(p) << 32 | t) * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) ^ (std::uint64_t(n) * 0xC2B2AE3D27D4EB4Full);
-        h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(h ^ (h >> 32));
-    }
-
-    void Grow()
-    {
-        std::vector<SSlot> old;
-        old.swap(m_slots);
-        m_slots.assign(old.empty() ? 1024 : old.size() * 2, SSlot{0, 0, 0, kEmpty});
-        const std::size_t mask = m_slots.size() - 1;
-        for (const SSlot& s : old) {
-            if (s.corner == kEmpty)
-                continue;
-            std::size_t i = Hash(s.p, s.t, s.n) & mask;
-            while (m_slots[i].corner != kEmpty)
-                i = (i + 1) & mask;
-            m_slots[i] = s;
-        }
-    }
-
-    std::vector<SSlot> m_slots;
-    std::size_t m_used = 0;
-};
 
 // The whole file's text, mapped when the file is a plain one, else copied into buffer;
 // false when it could not be read.
@@ -340,70 +399,304 @@ bool ReadText(CFile& file, std::string& buffer, std::string_view& text)
     return true;
 }
 
-// Fills group's arrays from its corners. Corners naming no element are zeroed and the
-// triangles using them dropped; returns how many were dropped.
-std::size_t BuildGroup(CObjGroup& group, const std::vector<CVector3>& positions, const std::vector<CVector3>& texCoords,
-                       const std::vector<CVector3>& normals)
+// How much of the file is read at a time: a piece the caches hold, so the text is read from
+// memory once, rather than the whole file faulted in and held while the arrays fill up.
+constexpr std::size_t kReadBlock = 256 * 1024;
+
+// Reads the file from its current position to its end a block at a time, calling parse with
+// the whole lines of each piece (a line cut off by a block's end waits for the next) and the
+// number of lines before them; false when a read failed.
+template <class Parse>
+bool ReadLines(CFile& file, Parse&& parse)
 {
-    const std::size_t corners = group.m_positionIndices.size();
-    group.m_vertices.reserve(corners * 3);
-    group.m_texCoords.reserve(corners * 2);
-    group.m_normals.reserve(corners * 3);
+    std::size_t left = static_cast<std::size_t>(std::max(0, file.GetLength() - std::max(0, file.Tell())));
+    std::vector<char> buffer(std::min(left, kReadBlock));
+    std::size_t held = 0; // the bytes of a cut-off line carried over from the last block
+    std::size_t lines = 0;
+    while (left > 0 || held > 0) {
+        const std::size_t want = std::min(left, kReadBlock);
+        if (buffer.size() < held + want)
+            buffer.resize(std::max(held + want, buffer.size() * 2));
+        // An archive's file answers a read only when it fills the whole count: never ask past the end.
+        for (std::size_t done = 0; done < want;) {
+            const int got = file.Read(buffer.data() + held + done, static_cast<unsigned>(want - done));
+            if (got <= 0)
+                return false;
+            done += static_cast<std::size_t>(got);
+        }
+        left -= want;
+        const std::string_view text(buffer.data(), held + want);
+        const std::size_t whole = left == 0 ? text.size() : CTextCursor::WholeLines(text);
+        if (whole > 0) {
+            lines = parse(text.substr(0, whole), lines);
+            std::memmove(buffer.data(), buffer.data() + whole, text.size() - whole);
+        }
+        held = text.size() - whole;
+    }
+    return true;
+}
+
+// Asks the system to back the room a large array has reserved with huge pages. Filling tens of
+// megabytes a 4 KiB page at a time means a fault for every page, each a trip into the kernel
+// (and on a virtual machine often into the host as well): measured on the benchmark machine,
+// those faults cost more than reading the whole file. Only whole 2 MiB stretches inside the
+// array are asked for, pages are still made only where the array is written, and a system
+// without huge pages ignores the request.
+template <class T>
+void PreferHugePages(std::vector<T>& array)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
+    const std::uintptr_t end = begin + array.capacity() * sizeof(T);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = end & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Makes array hold count value-initialised elements in room asked of huge pages.
+template <class T>
+void ResizeLarge(std::vector<T>& array, std::size_t count)
+{
+    array.reserve(count);
+    PreferHugePages(array);
+    array.resize(count);
+}
+
+struct SXyz
+{
+    float x, y, z;
+};
+
+struct SUv
+{
+    float u, v;
+};
+
+// One distinct corner of a group, as absolute 1-based indices (0: absent).
+struct SCorner
+{
+    std::uint32_t p, t, n;
+};
+
+// Where a group's corners and triangles begin in the lists of the whole file.
+struct SGroupStart
+{
+    std::size_t corner = 0;
+    std::size_t triangle = 0;
+};
+
+// What a file's lines build up before its groups' arrays are made.
+struct SParsed
+{
+    std::vector<SXyz> positions;
+    std::vector<SUv> texCoords;
+    std::vector<SXyz> normals;
+    // Every group's distinct corners and its triangles' corner numbers (counted within the
+    // group), one group after the other, as the groups' starts say.
+    std::vector<SCorner> corners;
+    std::vector<std::uint32_t> triangles;
+    std::vector<SGroupStart> starts;
+};
+
+// The corners of the group being read, by (p, t, n), for de-duplication in constant time.
+//
+// Most corners are found through their position: each position read so far heads a short chain
+// of the group's corners that use it. Neighbouring faces name neighbouring positions, so this
+// reads memory nearly in order, where a hash of the whole triple would jump about the table for
+// every corner. Corners whose position is not read yet, or whose position already has
+// kMaxChain corners (a hostile file could give one position a million), go to an
+// open-addressing table of plain slots instead, since a node per corner would cost an
+// allocation each. A corner is looked for in both before it is added to one.
+//
+// A new group does not empty either: it starts a new generation, and entries of an older one
+// count as free. Exported files have hundreds of small groups, and clearing or rebuilding the
+// tables for each would cost more than their corners.
+class CCornerTable
+{
+public:
+    // Makes room for the chains of that many positions.
+    void Reserve(std::size_t positions)
+    {
+        m_heads.reserve(positions + 1);
+        PreferHugePages(m_heads);
+    }
+
+    // Forgets every corner: the next group's start.
+    void NewGroup()
+    {
+        ++m_generation;
+        m_used = 0;
+        m_next.clear();
+    }
+
+    // The number of the corner (p, t, n) in the group; when it is new, it is given the next
+    // number (the count so far) and added is set. groupCorners are the group's corners so far,
+    // positionCount the positions read so far.
+    std::uint32_t FindOrAdd(std::uint32_t p, std::uint32_t t, std::uint32_t n, const SCorner* groupCorners,
+                            std::size_t positionCount, bool& added)
+    {
+        const auto fresh = static_cast<std::uint32_t>(m_next.size());
+        SHead* head = nullptr;
+        if (p <= positionCount) {
+            if (m_heads.size() <= p)
+                m_heads.resize(positionCount + 1);
+            head = &m_heads[p];
+            if (head->generation != m_generation)
+                *head = {m_generation, kNone, 0};
+            for (std::uint32_t c = head->first; c != kNone; c = m_next[c]) {
+                if (groupCorners[c].t == t && groupCorners[c].n == n) {
+                    added = false;
+                    return c;
+                }
+            }
+        }
+        if (m_used > 0) {
+            if (const SSlot* slot = FindSlot(p, t, n)) {
+                added = false;
+                return slot->corner;
+            }
+        }
+        added = true;
+        if (head && head->count < kMaxChain) {
+            m_next.push_back(head->first);
+            head->first = fresh;
+            ++head->count;
+        } else {
+            m_next.push_back(kNone);
+            AddSlot(p, t, n, fresh);
+        }
+        return fresh;
+    }
+
+private:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t kMaxChain = 16;
+
+    struct SHead
+    {
+        std::uint32_t generation; // 0: never used
+        std::uint32_t first;      // the last corner added with this position
+        std::uint32_t count;
+    };
+
+    struct SSlot
+    {
+        std::uint32_t p, t, n, corner;
+        std::uint32_t generation; // 0: never used
+    };
+
+    static std::size_t Hash(std::uint32_t p, std::uint32_t t, std::uint32_t n)
+    {
+        std::uint64_t h = (std::uint64_t(p) << 32 | t) * 0x9E3779B97F4A7C15ull;
+        h ^= (h >> 29) ^ (std::uint64_t(n) * 0xC2B2AE3D27D4EB4Full);
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+
+    const SSlot* FindSlot(std::uint32_t p, std::uint32_t t, std::uint32_t n) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = Hash(p, t, n) & mask;; i = (i + 1) & mask) {
+            const SSlot& s = m_slots[i];
+            if (s.generation != m_generation)
+                return nullptr;
+            if (s.p == p && s.t == t && s.n == n)
+                return &s;
+        }
+    }
+
+    void AddSlot(std::uint32_t p, std::uint32_t t, std::uint32_t n, std::uint32_t corner)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            Grow();
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = Hash(p, t, n) & mask;
+        while (m_slots[i].generation == m_generation)
+            i = (i + 1) & mask;
+        m_slots[i] = {p, t, n, corner, m_generation};
+        ++m_used;
+    }
+
+    void Grow()
+    {
+        std::vector<SSlot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 1024 : old.size() * 2, SSlot{0, 0, 0, 0, 0});
+        const std::size_t mask = m_slots.size() - 1;
+        for (const SSlot& s : old) {
+            if (s.generation != m_generation)
+                continue;
+            std::size_t i = Hash(s.p, s.t, s.n) & mask;
+            while (m_slots[i].generation == m_generation)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+    }
+
+    std::vector<SHead> m_heads;       // by position number
+    std::vector<std::uint32_t> m_next; // by corner number: the corner added before it with its position
+    std::vector<SSlot> m_slots;
+    std::size_t m_used = 0; // slots of this generation
+    // Below 2^32 groups: each takes a line of a file whose length is an int.
+    std::uint32_t m_generation = 1;
+};
+
+// Fills group's arrays from its corners and triangles. Corners naming no element are zeroed and
+// the triangles using them dropped; returns how many were dropped.
+std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* corners, std::size_t cornerCount,
+                       const std::uint32_t* triangles, std::size_t indexCount)
+{
+    ResizeLarge(group.m_vertices, cornerCount * 3);
+    ResizeLarge(group.m_texCoords, cornerCount * 2);
+    ResizeLarge(group.m_normals, cornerCount * 3);
+    float* vertex = group.m_vertices.data();
+    float* texCoord = group.m_texCoords.data();
+    float* normal = group.m_normals.data();
     std::vector<bool> unusable;
-    for (std::size_t k = 0; k < corners; ++k) {
-        const std::uint32_t p = group.m_positionIndices[k];
-        const std::uint32_t t = group.m_texCoordIndices[k];
-        const std::uint32_t n = group.m_normalIndices[k];
-        // p is never kAbsent: such faces were refused while reading.
-        if (p > positions.size() || t > texCoords.size() || n > normals.size()) {
+    for (std::size_t k = 0; k < cornerCount; ++k, vertex += 3, texCoord += 2, normal += 3) {
+        const auto [p, t, n] = corners[k];
+        // p is never kAbsent: such faces were refused while reading. The arrays are zero already.
+        if (p > parsed.positions.size() || t > parsed.texCoords.size() || n > parsed.normals.size()) {
             if (unusable.empty())
-                unusable.assign(corners, false);
+                unusable.assign(cornerCount, false);
             unusable[k] = true;
-            group.m_vertices.insert(group.m_vertices.end(), 3, 0.0f);
-            group.m_texCoords.insert(group.m_texCoords.end(), 2, 0.0f);
-            group.m_normals.insert(group.m_normals.end(), 3, 0.0f);
             continue;
         }
-        const CVector3& v = positions[p - 1];
-        group.m_vertices.insert(group.m_vertices.end(), {v.x, v.y, v.z});
+        const SXyz& v = parsed.positions[p - 1];
+        vertex[0] = v.x;
+        vertex[1] = v.y;
+        vertex[2] = v.z;
         if (t != kAbsent) {
-            const CVector3& uv = texCoords[t - 1];
-            group.m_texCoords.insert(group.m_texCoords.end(), {uv.x, 1.0f - uv.y});
-        } else {
-            group.m_texCoords.insert(group.m_texCoords.end(), 2, 0.0f);
+            const SUv& uv = parsed.texCoords[t - 1];
+            texCoord[0] = uv.u;
+            texCoord[1] = 1.0f - uv.v;
         }
         if (n != kAbsent) {
-            const CVector3& nv = normals[n - 1];
-            group.m_normals.insert(group.m_normals.end(), {nv.x, nv.y, nv.z});
-        } else {
-            group.m_normals.insert(group.m_normals.end(), 3, 0.0f);
+            const SXyz& nv = parsed.normals[n - 1];
+            normal[0] = nv.x;
+            normal[1] = nv.y;
+            normal[2] = nv.z;
         }
     }
 
     std::size_t dropped = 0;
-    std::vector<std::uint32_t>& triangles = group.m_triangleIndices;
-    if (!unusable.empty()) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+    group.m_indices.reserve(indexCount);
+    PreferHugePages(group.m_indices);
+    if (unusable.empty()) {
+        group.m_indices.assign(triangles, triangles + indexCount);
+    } else {
+        for (std::size_t i = 0; i + 2 < indexCount; i += 3) {
             if (unusable[triangles[i]] || unusable[triangles[i + 1]] || unusable[triangles[i + 2]]) {
                 ++dropped;
                 continue;
             }
-            triangles[kept++] = triangles[i];
-            triangles[kept++] = triangles[i + 1];
-            triangles[kept++] = triangles[i + 2];
+            group.m_indices.insert(group.m_indices.end(), triangles + i, triangles + i + 3);
         }
-        triangles.resize(kept);
     }
-    group.m_indices = std::move(triangles);
-    group.m_triangleIndices = {};
-    // The corner indices only served the build; a large mesh should not carry them on.
-    group.m_positionIndices = {};
-    group.m_texCoordIndices = {};
-    group.m_normalIndices = {};
     // Both counts fit an int: each corner and each index takes at least two bytes of a
     // file whose length is an int.
-    group.m_vertexCount = static_cast<int>(corners);
+    group.m_vertexCount = static_cast<int>(cornerCount);
     group.m_indexCount = static_cast<int>(group.m_indices.size());
     return dropped;
 }
@@ -487,124 +780,184 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     std::unique_ptr<CFile> file = CFileSystem::Get().OpenUnique(fileName);
     if (!file)
         return -1;
-    std::string buffer;
-    std::string_view text;
-    if (!ReadText(*file, buffer, text)) {
+
+    SParsed parsed;
+    // Sized from the file so that the lists do not move as they grow: exported meshes take well
+    // over a hundred bytes per position with its texture coordinate, normal and two faces.
+    // Room that goes unused is never touched, so it costs no memory.
+    const auto length = static_cast<std::size_t>(std::max(0, file->GetLength()));
+    parsed.positions.reserve(length / 64);
+    parsed.texCoords.reserve(length / 64);
+    parsed.normals.reserve(length / 64);
+    parsed.corners.reserve(length / 64);
+    parsed.triangles.reserve(length / 16);
+    PreferHugePages(parsed.positions);
+    PreferHugePages(parsed.texCoords);
+    PreferHugePages(parsed.normals);
+    PreferHugePages(parsed.corners);
+    PreferHugePages(parsed.triangles);
+    CProblemTally problems;
+    CCornerTable corners;
+    corners.Reserve(length / 64);
+    // Groups of an earlier Load are finished; faces never go to them.
+    const std::size_t firstGroup = m_groups.size();
+    auto newGroup = [&]() -> CObjGroup& {
+        m_groups.push_back(std::make_unique<CObjGroup>());
+        parsed.starts.push_back({parsed.corners.size(), parsed.triangles.size()});
+        corners.NewGroup();
+        return *m_groups.back();
+    };
+    auto currentGroup = [&]() -> CObjGroup& {
+        return m_groups.size() == firstGroup ? newGroup() : *m_groups.back();
+    };
+    auto addFace = [&](const std::uint32_t (&index)[3][3], std::size_t lineNumber) {
+        currentGroup();
+        const std::size_t groupStart = parsed.starts.back().corner;
+        bool noTexCoord = false;
+        bool noNormal = false;
+        for (const auto& [p, t, n] : index) {
+            noTexCoord |= t == kAbsent;
+            noNormal |= n == kAbsent;
+            bool added = false;
+            const std::uint32_t corner = corners.FindOrAdd(p, t, n, parsed.corners.data() + groupStart,
+                                                           parsed.positions.size(), added);
+            if (added)
+                parsed.corners.push_back({p, t, n});
+            parsed.triangles.push_back(corner);
+        }
+        if (noTexCoord)
+            problems.Note(PROBLEM_NO_TEXCOORD, lineNumber);
+        if (noNormal)
+            problems.Note(PROBLEM_NO_NORMAL, lineNumber);
+    };
+
+    // A face is read in one pass over its corners; only a face that turns out to be damaged is
+    // read again, word by word, to find out what is wrong with it.
+    auto readFace = [&](CTextCursor& cursor) {
+        const std::size_t lineNumber = cursor.Line();
+        const std::size_t sizes[3] = {parsed.positions.size(), parsed.texCoords.size(), parsed.normals.size()};
+        std::uint32_t index[3][3];
+        const char* const start = cursor.Position();
+        bool clean = true;
+        for (int c = 0; c < 3 && clean; ++c) {
+            const char* at = (cursor.SkipBlanks(), cursor.Position());
+            clean = !CTextCursor::IsWordEnd(at, cursor.End()) &&
+                    ParseCorner(at, cursor.End(), sizes, index[c]) == ECornerResult::Ok;
+            cursor.MoveTo(at);
+        }
+        if (clean && cursor.AtLineEnd()) {
+            addFace(index, lineNumber);
+            return;
+        }
+        cursor.Rewind(start);
+        std::string_view tokens[3];
+        int count = 0;
+        while (count < 3 && !(tokens[count] = cursor.NextToken()).empty())
+            ++count;
+        if (count < 3) {
+            problems.Note(PROBLEM_SHORT_FACE, lineNumber);
+            return;
+        }
+        if (!cursor.NextToken().empty())
+            problems.Note(PROBLEM_POLYGON, lineNumber);
+        ECornerResult result = ECornerResult::Ok;
+        for (int c = 0; c < 3 && result == ECornerResult::Ok; ++c) {
+            const char* at = tokens[c].data();
+            result = ParseCorner(at, cursor.End(), sizes, index[c]);
+        }
+        if (result != ECornerResult::Ok) {
+            problems.Note(result == ECornerResult::Zero          ? PROBLEM_ZERO_INDEX
+                          : result == ECornerResult::BeforeFirst ? PROBLEM_BEFORE_FIRST
+                                                                 : PROBLEM_MALFORMED_CORNER,
+                          lineNumber);
+            return;
+        }
+        addFace(index, lineNumber);
+    };
+
+    auto parseLines = [&](std::string_view text, std::size_t linesBefore) {
+        CTextCursor cursor(text, linesBefore);
+        while (cursor.NextLine()) {
+            const std::string_view keyword = cursor.NextToken();
+            const std::size_t lineNumber = cursor.Line();
+            if (keyword == "f") {
+                readFace(cursor);
+            } else if (keyword == "v") {
+                float xyz[3];
+                ParseCoordinates(cursor, xyz, 3, problems);
+                parsed.positions.push_back({xyz[0], xyz[1], xyz[2]});
+            } else if (keyword == "vt") {
+                float uv[2];
+                ParseCoordinates(cursor, uv, 2, problems);
+                parsed.texCoords.push_back({uv[0], uv[1]});
+            } else if (keyword == "vn") {
+                float xyz[3];
+                ParseCoordinates(cursor, xyz, 3, problems);
+                parsed.normals.push_back({xyz[0], xyz[1], xyz[2]});
+            } else if (keyword == "g") {
+                newGroup().m_name = std::string(cursor.NextToken());
+            } else if (keyword == "usemtl") {
+                const std::string_view name = cursor.NextToken();
+                CObjGroup& group = currentGroup();
+                const auto found = m_materialIndex.find(std::string(name));
+                if (found != m_materialIndex.end())
+                    group.m_material = m_materials[found->second].m_material;
+                else
+                    problems.Note(PROBLEM_UNKNOWN_MATERIAL, lineNumber);
+            } else if (keyword == "mtllib") {
+                const std::string_view name = cursor.NextToken();
+                // A library read again would only add its materials once more behind the first
+                // ones, which every lookup finds first: reading it again changes nothing but the cost.
+                if (name.empty())
+                    problems.Note(PROBLEM_MTLLIB_WITHOUT_NAME, lineNumber);
+                else if (!m_libraries.insert(std::string(name)).second)
+                    problems.Note(PROBLEM_REPEATED_LIBRARY, lineNumber);
+                else
+                    LoadMaterialLibrary(std::string(name));
+            }
+        }
+        return cursor.Line();
+    };
+
+    if (!ReadLines(*file, parseLines)) {
+        // Nothing of a file that cannot be read whole is kept.
+        m_groups.resize(firstGroup);
         CLog::Get().Warning(fileName + ": the file could not be read");
         return -1;
     }
-
-    std::vector<CVector3> positions;
-    std::vector<CVector3> texCoords;
-    std::vector<CVector3> normals;
-    CProblemTally problems;
-    CCornerTable corners;
-    // Groups of an earlier Load are finished; faces never go to them.
-    const std::size_t firstGroup = m_groups.size();
-    auto currentGroup = [&]() -> CObjGroup& {
-        if (m_groups.size() == firstGroup) {
-            m_groups.push_back(std::make_unique<CObjGroup>());
-            corners.Clear();
-        }
-        return *m_groups.back();
-    };
-
-    CTextCursor cursor(text);
-    while (cursor.NextLine()) {
-        const std::string_view keyword = cursor.NextToken();
-        const std::size_t lineNumber = cursor.Line();
-        if (keyword == "f") {
-            std::string_view tokens[3];
-            int count = 0;
-            while (count < 3 && !(tokens[count] = cursor.NextToken()).empty())
-                ++count;
-            if (count < 3) {
-                problems.Note(PROBLEM_SHORT_FACE, lineNumber);
-                continue;
-            }
-            if (!cursor.NextToken().empty())
-                problems.Note(PROBLEM_POLYGON, lineNumber);
-            const std::size_t sizes[3] = {positions.size(), texCoords.size(), normals.size()};
-            std::uint32_t index[3][3];
-            ECornerResult result = ECornerResult::Ok;
-            for (int c = 0; c < 3 && result == ECornerResult::Ok; ++c)
-                result = ParseCorner(tokens[c], sizes, index[c]);
-            if (result != ECornerResult::Ok) {
-                problems.Note(result == ECornerResult::Zero          ? PROBLEM_ZERO_INDEX
-                              : result == ECornerResult::BeforeFirst ? PROBLEM_BEFORE_FIRST
-                                                                     : PROBLEM_MALFORMED_CORNER,
-                              lineNumber);
-                continue;
-            }
-            CObjGroup& group = currentGroup();
-            bool noTexCoord = false;
-            bool noNormal = false;
-            for (const auto& [p, t, n] : index) {
-                noTexCoord |= t == kAbsent;
-                noNormal |= n == kAbsent;
-                bool added = false;
-                const auto fresh = static_cast<std::uint32_t>(group.m_positionIndices.size());
-                const std::uint32_t corner = corners.FindOrAdd(p, t, n, fresh, added);
-                if (added) {
-                    group.m_positionIndices.push_back(p);
-                    group.m_texCoordIndices.push_back(t);
-                    group.m_normalIndices.push_back(n);
-                }
-                group.m_triangleIndices.push_back(corner);
-            }
-            if (noTexCoord)
-                problems.Note(PROBLEM_NO_TEXCOORD, lineNumber);
-            if (noNormal)
-                problems.Note(PROBLEM_NO_NORMAL, lineNumber);
-        } else if (keyword == "v") {
-            float xyz[3];
-            ParseCoordinates(cursor, xyz, 3, problems);
-            positions.emplace_back(xyz[0], xyz[1], xyz[2]);
-        } else if (keyword == "vt") {
-            float uv[2];
-            ParseCoordinates(cursor, uv, 2, problems);
-            texCoords.emplace_back(uv[0], uv[1], 0.0f);
-        } else if (keyword == "vn") {
-            float xyz[3];
-            ParseCoordinates(cursor, xyz, 3, problems);
-            normals.emplace_back(xyz[0], xyz[1], xyz[2]);
-        } else if (keyword == "g") {
-            m_groups.push_back(std::make_unique<CObjGroup>());
-            m_groups.back()->m_name = std::string(cursor.NextToken());
-            corners.Clear();
-        } else if (keyword == "usemtl") {
-            const std::string_view name = cursor.NextToken();
-            CObjGroup& group = currentGroup();
-            const auto found = m_materialIndex.find(std::string(name));
-            if (found != m_materialIndex.end())
-                group.m_material = m_materials[found->second].m_material;
-            else
-                problems.Note(PROBLEM_UNKNOWN_MATERIAL, lineNumber);
-        } else if (keyword == "mtllib") {
-            const std::string_view name = cursor.NextToken();
-            // A library read again would only add its materials once more behind the first ones,
-            // which every lookup finds first: reading it again changes nothing but the cost.
-            if (name.empty())
-                problems.Note(PROBLEM_MTLLIB_WITHOUT_NAME, lineNumber);
-            else if (!m_libraries.insert(std::string(name)).second)
-                problems.Note(PROBLEM_REPEATED_LIBRARY, lineNumber);
-            else
-                LoadMaterialLibrary(std::string(name));
-        }
-    }
-
-    // The text is no longer needed: letting it go before the arrays are built keeps a large
-    // mesh's text and its arrays from filling memory at the same time.
     file.reset();
-    std::string().swap(buffer);
 
     std::size_t dropped = 0;
-    for (std::size_t g = firstGroup; g < m_groups.size(); ++g)
-        dropped += BuildGroup(*m_groups[g], positions, texCoords, normals);
+    const std::size_t groupCount = m_groups.size() - firstGroup;
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const SGroupStart& start = parsed.starts[g];
+        const SGroupStart end =
+            g + 1 < groupCount ? parsed.starts[g + 1] : SGroupStart{parsed.corners.size(), parsed.triangles.size()};
+        dropped += BuildGroup(*m_groups[firstGroup + g], parsed, parsed.corners.data() + start.corner,
+                              end.corner - start.corner, parsed.triangles.data() + start.triangle,
+                              end.triangle - start.triangle);
+    }
     if (dropped)
         problems.Note(PROBLEM_PAST_END, 0, dropped);
     problems.Report(fileName);
     return 0;
+}
+
+bool CModelLoader_OBJ::TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords,
+                                  std::vector<float>& normals, std::vector<std::uint32_t>& indices)
+{
+    CObjGroup* g = Group(i);
+    if (!g)
+        return false;
+    vertices = std::move(g->m_vertices);
+    texCoords = std::move(g->m_texCoords);
+    normals = std::move(g->m_normals);
+    indices = std::move(g->m_indices);
+    g->m_vertices.clear();
+    g->m_texCoords.clear();
+    g->m_normals.clear();
+    g->m_indices.clear();
+    return true;
 }
 
 int CModelLoader_OBJ::LoadMaterialLibrary(const std::string& fileName)

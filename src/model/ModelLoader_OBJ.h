@@ -18,18 +18,12 @@ struct CObjMaterialEntry
     CMaterial* m_material = nullptr; // owned by the material manager; null until a texture line loads one
 };
 
-// One mesh part of an OBJ file: the faces between one "g" line and the next.
+// One mesh part of an OBJ file: the faces between one "g" line and the next, as arrays ready to
+// draw: one vertex per distinct (position, texture coordinate, normal) corner of the part, in
+// first-seen order.
 struct CObjGroup
 {
     std::string m_name;
-    // The distinct (position, texture coordinate, normal) corners in first-seen order, as
-    // absolute 1-based OBJ indices; a texture-coordinate or normal index of 0 means "absent".
-    // Parse-time state, emptied once the arrays below are built.
-    std::vector<std::uint32_t> m_positionIndices;
-    std::vector<std::uint32_t> m_texCoordIndices;
-    std::vector<std::uint32_t> m_normalIndices;
-    // Three corner numbers per triangle; becomes m_indices once built.
-    std::vector<std::uint32_t> m_triangleIndices;
     CMaterial* m_material = nullptr; // owned by the material manager; null = untextured
     std::vector<float> m_vertices;   // x, y, z per corner
     std::vector<float> m_texCoords;  // u, v per corner, v flipped so that 0 is the image's top
@@ -78,6 +72,13 @@ public:
 
     // The materials read so far, in "newmtl" order; owned by this loader, lives as long as it.
     const std::vector<CObjMaterialEntry>& GetMaterials() const { return m_materials; }
+
+    // Moves group i's arrays into the given vectors, replacing what they held, so that a model
+    // keeps them without a copy. The group keeps its counts but not its arrays: GetVertices and
+    // the other arrays of group i are not to be read afterwards. False, leaving the vectors
+    // alone, for a bad i.
+    bool TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords, std::vector<float>& normals,
+                    std::vector<std::uint32_t>& indices);
 
 private:
     CObjGroup* Group(int i);

@@ -19,6 +19,13 @@ int CollideFrustum(dGeomID o1, dGeomID o2, int, dContactGeom*, int)
     return FrustumTouchesBox(planes, aabb);
 }
 
+// ODE asks this before any near callback, with the other geometry's bounding box: what lies
+// outside the view is dropped there, before the callback and the collider's dispatch cost anything.
+int TestBoxAgainstFrustum(dGeomID frustum, dGeomID, dReal aabb[6])
+{
+    return FrustumTouchesBox(static_cast<const float*>(dGeomGetClassData(frustum)), aabb);
+}
+
 dColliderFn* SelectCollider(int)
 {
     return &CollideFrustum;
@@ -49,8 +56,11 @@ int RegisterFrustumClass()
     dGeomClass frustumClass{};
     frustumClass.bytes = kPlaneFloats * sizeof(float);
     frustumClass.collider = &SelectCollider;
+    // Not the box around the eight corners: a large box can reach across the far plane beside a
+    // corner without overlapping that box and still not lie wholly outside any one plane, and it
+    // must be drawn all the same. The test above prunes instead, one geometry at a time.
     frustumClass.aabb = &dInfiniteAABB;
-    frustumClass.aabb_test = nullptr;
+    frustumClass.aabb_test = &TestBoxAgainstFrustum;
     frustumClass.dtor = nullptr;
     return dCreateGeomClass(&frustumClass);
 }

@@ -4,7 +4,8 @@
 
 // A geometry bounded by six planes (a, b, c, d each; inside is a x + b y + c z + d > 0), used to
 // ask the collision space what the camera sees. It "touches" any geometry whose bounding box is
-// not wholly outside one plane; it never fills contact records.
+// not wholly outside one plane; it never fills contact records. A space walk offers its near
+// callback only the geometries the frustum touches.
 
 // Registers the frustum class with ODE; its class number. Call once after ODE starts.
 int RegisterFrustumClass();

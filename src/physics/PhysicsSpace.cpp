@@ -25,20 +25,10 @@ bool IsSpace(dGeomID geom)
     return dGeomIsSpace(geom) != 0;
 }
 
-template <class List>
-int RemoveFirst(List& list, CObject* object)
-{
-    const auto it = std::find(list.begin(), list.end(), object);
-    if (it == list.end())
-        return -1;
-    list.erase(it);
-    return 0;
-}
-
 // The list may grow while it is walked: new entries are visited in the same walk. A failure
 // inside one object's call is logged and the walk goes on with the next.
 template <class F>
-void Walk(std::list<CObject*>& list, F call)
+void Walk(const std::list<CObject*>& list, F call)
 {
     for (auto it = list.begin(); it != list.end(); ++it)
         RunGuarded([&] { call(*it); });
@@ -75,6 +65,14 @@ void TouchDescending(void* data, dGeomID a, dGeomID b)
         return;
     }
     TouchFlat(data, a, b);
+}
+
+// The frustum's bounding-box test has already let through only what it touches (see FrustumGeom.h).
+void AddVisibleOwner(void* data, dGeomID a, dGeomID b)
+{
+    auto* q = static_cast<STouchQuery*>(data);
+    AddOwner(q, a);
+    AddOwner(q, b);
 }
 
 struct SRayHit
@@ -214,14 +212,17 @@ int CPhysicsSpace::Shutdown()
 {
     // World objects live as long as the engine runs: their geometries and bodies go with this
     // space and the world, so none may outlive them.
-    for (CObject* object : m_objects)
+    for (CObject* object : m_objects.Items())
         object->Kill();
     DeleteDeadObjects();
-    m_thinkers.clear();
-    m_steppers.clear();
+    m_thinkers.Clear();
+    m_steppers.Clear();
     m_ready = false;
     m_pendingGeoms.clear();
-    m_feedback.clear();
+    m_feedback.records.clear();
+    m_feedback.used = 0;
+    m_delivering.records.clear();
+    m_delivering.used = 0;
     if (m_contactGroup != nullptr) {
         dJointGroupDestroy(m_contactGroup);
         m_contactGroup = nullptr;
@@ -249,7 +250,7 @@ int CPhysicsSpace::AddObject(CObject* object)
 {
     if (object == nullptr)
         return 0;
-    m_objects.push_back(object);
+    m_objects.PushBack(object);
     AddGeom(object->GetGeom());
     return 0;
 }
@@ -258,7 +259,7 @@ int CPhysicsSpace::RemoveObject(CObject* object)
 {
     if (object == nullptr)
         return 0;
-    RemoveFirst(m_objects, object);
+    m_objects.RemoveFirst(object);
     return RemoveGeom(object->GetGeom());
 }
 
@@ -276,24 +277,24 @@ int CPhysicsSpace::RemoveGeom(dGeomID geom)
 
 int CPhysicsSpace::AddThinker(CObject* object)
 {
-    m_thinkers.push_back(object);
+    m_thinkers.PushBack(object);
     return 0;
 }
 
 int CPhysicsSpace::AddStepper(CObject* object)
 {
-    m_steppers.push_back(object);
+    m_steppers.PushBack(object);
     return 0;
 }
 
 int CPhysicsSpace::RemoveThinker(CObject* object)
 {
-    return RemoveFirst(m_thinkers, object);
+    return m_thinkers.RemoveFirst(object);
 }
 
 int CPhysicsSpace::RemoveStepper(CObject* object)
 {
-    return RemoveFirst(m_steppers, object);
+    return m_steppers.RemoveFirst(object);
 }
 
 int CPhysicsSpace::CollectTouching(dGeomID query, std::vector<CObject*>* out, bool descend)
@@ -332,30 +333,30 @@ int CPhysicsSpace::DrawVisible()
     m_drawnCount = 0;
     if (camera == nullptr)
         return -1;
-    dGeomID frustum = CreateFrustumGeom(&camera->frustumPlanes[0][0]);
+    dGeomID frustum = m_ready ? CreateFrustumGeom(&camera->frustumPlanes[0][0]) : nullptr;
+    if (frustum == nullptr)
+        return 0;
+    // The list's storage is kept from frame to frame; a Draw that draws the view again gets a new one.
     std::vector<CObject*> visible;
-    CollectTouching(frustum, &visible, false);
+    visible.swap(m_visibleStorage);
+    visible.clear();
+    STouchQuery q{&visible, frustum};
+    BeginCollision();
+    dSpaceCollide2(frustum, reinterpret_cast<dGeomID>(m_space), &q, &GuardedNearCallback<AddVisibleOwner>);
+    EndCollision();
     DestroyGeom(frustum);
     for (CObject* object : visible)
         object->Draw();
     m_drawnCount = visible.size();
+    visible.swap(m_visibleStorage);
     return 0;
 }
 
 int CPhysicsSpace::DeleteDeadObjects()
 {
+    // Each destructor takes its object out of the lists again (RemoveObject): those find it gone.
     std::vector<CObject*> dead;
-    for (auto it = m_objects.begin(); it != m_objects.end();) {
-        CObject* object = *it;
-        if (object->IsDead()) {
-            it = m_objects.erase(it);
-            // An object listed twice is still deleted once.
-            if (std::find(dead.begin(), dead.end(), object) == dead.end())
-                dead.push_back(object);
-        } else {
-            ++it;
-        }
-    }
+    m_objects.TakeDead(&dead);
     for (CObject* object : dead)
         delete object;
     return 0;
@@ -363,12 +364,12 @@ int CPhysicsSpace::DeleteDeadObjects()
 
 void CPhysicsSpace::RunThinkers()
 {
-    Walk(m_thinkers, [](CObject* object) { object->Think(); });
+    Walk(m_thinkers.Items(), [](CObject* object) { object->Think(); });
 }
 
 void CPhysicsSpace::RunSteppers()
 {
-    Walk(m_steppers, [](CObject* object) { object->PhysicsStep(); });
+    Walk(m_steppers.Items(), [](CObject* object) { object->PhysicsStep(); });
 }
 
 void CPhysicsSpace::Collide()
@@ -397,7 +398,10 @@ void CPhysicsSpace::EndCollision()
 
 void CPhysicsSpace::RequestFeedback(CObject* owner, dJointID joint)
 {
-    SFeedbackRecord& record = m_feedback.emplace_back();
+    if (m_feedback.used == m_feedback.records.size())
+        m_feedback.records.emplace_back();
+    SFeedbackRecord& record = m_feedback.records[m_feedback.used++];
+    record = SFeedbackRecord{};
     record.owner = owner;
     // ODE keeps one feedback pointer per joint: a second owner copies the first's forces.
     if (const dJointFeedback* existing = dJointGetFeedback(joint))
@@ -409,11 +413,13 @@ void CPhysicsSpace::RequestFeedback(CObject* owner, dJointID joint)
 void CPhysicsSpace::DeliverContactFeedback()
 {
     // Records made while delivering (an owner's reaction colliding again) wait for the next sub-step.
-    std::list<SFeedbackRecord> records;
-    records.swap(m_feedback);
-    for (SFeedbackRecord& record : records) {
+    m_feedback.records.swap(m_delivering.records);
+    std::swap(m_feedback.used, m_delivering.used);
+    for (std::size_t i = 0; i < m_delivering.used; ++i) {
+        SFeedbackRecord& record = m_delivering.records[i];
         if (record.shared != nullptr)
             record.feedback = *record.shared;
         RunGuarded([&] { record.owner->OnContactFeedback(record.feedback); });
     }
+    m_delivering.used = 0;
 }

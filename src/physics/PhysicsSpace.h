@@ -1,9 +1,11 @@
 #pragma once
 
 #include "math/Vector3.h"
+#include "physics/ObjectList.h"
 
 #include <ode/ode.h>
 
+#include <deque>
 #include <list>
 #include <vector>
 
@@ -72,9 +74,9 @@ public:
     // of both, the one that exists, or 0.5.
     static float MixFriction(const CGeomInfo* a, const CGeomInfo* b);
 
-    const std::list<CObject*>& GetObjects() const { return m_objects; }
-    const std::list<CObject*>& GetThinkers() const { return m_thinkers; }
-    const std::list<CObject*>& GetSteppers() const { return m_steppers; }
+    const std::list<CObject*>& GetObjects() const { return m_objects.Items(); }
+    const std::list<CObject*>& GetThinkers() const { return m_thinkers.Items(); }
+    const std::list<CObject*>& GetSteppers() const { return m_steppers.Items(); }
     // The contact joints made by the last collision pass; owned by this object.
     dJointGroupID GetContactGroup() const { return m_contactGroup; }
 
@@ -102,9 +104,19 @@ private:
     int m_collisionDepth = 0;
     std::size_t m_drawnCount = 0;
     std::vector<dGeomID> m_pendingGeoms;
+    std::vector<CObject*> m_visibleStorage;
 
-    std::list<CObject*> m_objects;
-    std::list<CObject*> m_thinkers;
-    std::list<CObject*> m_steppers;
-    std::list<SFeedbackRecord> m_feedback;
+    CObjectList m_objects;
+    CObjectList m_thinkers;
+    CObjectList m_steppers;
+    // Records of the running sub-step, and those being delivered. A deque keeps each record where
+    // it is as more are added (ODE holds a pointer to it), and both keep their records from one
+    // sub-step to the next, so a sub-step in the same state as the last one allocates nothing.
+    struct SFeedbackRecords
+    {
+        std::deque<SFeedbackRecord> records;
+        std::size_t used = 0;
+    };
+    SFeedbackRecords m_feedback;
+    SFeedbackRecords m_delivering;
 };

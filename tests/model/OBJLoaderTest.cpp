@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -140,54 +145,151 @@ TEST_F(OBJLoaderTest, CornersAreSharedOnlyWhenPositionTexCoordAndNormalAllMatchW
 
 // The de-duplication must give exactly what a linear scan over the group's corners gives, also
 // once the group holds thousands of corners.
+// Each position gets up to 20 distinct corners, more than the loader chains by position, and
+// in the second layout half the positions are defined only in the middle of the first group,
+// so corners naming them are found first as forward references and then as defined ones.
 TEST_F(OBJLoaderTest, LargeGroupsMatchALinearScanOfTheirCorners)
 {
-    std::string text;
-    for (int k = 1; k <= 60; ++k)
-        text += "v " + std::to_string(k) + " " + std::to_string(-k) + " 0.5\nvt 0." + std::to_string(k) + " 0\nvn 0 0 " +
-                std::to_string(k) + "\n";
-    std::uint32_t state = 12345;
-    auto next = [&](std::uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range + 1;
-    };
-    std::vector<std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>> faces(2);
-    for (auto& group : faces) {
-        text += "g part\n";
-        for (int f = 0; f < 4000; ++f) {
-            text += "f";
-            for (int c = 0; c < 3; ++c) {
-                // Few texcoords and normals, so that corners repeat often.
-                const auto corner = std::make_tuple(next(60), next(5), next(4));
-                group.push_back(corner);
-                text += " " + std::to_string(std::get<0>(corner)) + "/" + std::to_string(std::get<1>(corner)) + "/" +
-                        std::to_string(std::get<2>(corner));
+    for (const bool positionsInTheMiddle : {false, true}) {
+        SCOPED_TRACE(positionsInTheMiddle ? "half the positions in the middle of the first group" : "positions first");
+        std::string text;
+        auto position = [](int k) { return "v " + std::to_string(k) + " " + std::to_string(-k) + " 0.5\n"; };
+        for (int k = 1; k <= 60; ++k) {
+            if (!positionsInTheMiddle || k <= 30)
+                text += position(k);
+            text += "vt 0." + std::to_string(k) + " 0\nvn 0 0 " + std::to_string(k) + "\n";
+        }
+        std::uint32_t state = 12345;
+        auto next = [&](std::uint32_t range) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % range + 1;
+        };
+        std::vector<std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>> faces(2);
+        for (auto& group : faces) {
+            text += "g part\n";
+            for (int f = 0; f < 4000; ++f) {
+                if (positionsInTheMiddle && &group == &faces[0] && f == 2000)
+                    for (int k = 31; k <= 60; ++k)
+                        text += position(k);
+                text += "f";
+                for (int c = 0; c < 3; ++c) {
+                    // Few texcoords and normals, so that corners repeat often.
+                    const auto corner = std::make_tuple(next(60), next(5), next(4));
+                    group.push_back(corner);
+                    text += " " + std::to_string(std::get<0>(corner)) + "/" + std::to_string(std::get<1>(corner)) +
+                            "/" + std::to_string(std::get<2>(corner));
+                }
+                text += "\n";
             }
-            text += "\n";
+        }
+        const auto loader = Load("big.obj", text);
+        ASSERT_EQ(2, loader->GetSubgroupCount());
+        for (int g = 0; g < 2; ++g) {
+            SCOPED_TRACE(g);
+            std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> corners;
+            std::vector<std::uint32_t> indices;
+            for (const auto& corner : faces[static_cast<std::size_t>(g)]) {
+                std::size_t k = 0;
+                while (k < corners.size() && corners[k] != corner)
+                    ++k;
+                if (k == corners.size())
+                    corners.push_back(corner);
+                indices.push_back(static_cast<std::uint32_t>(k));
+            }
+            const SGroup read = ReadGroup(*loader, g);
+            ASSERT_EQ(corners.size() * 3, read.vertices.size());
+            EXPECT_EQ(indices, read.indices);
+            for (std::size_t k = 0; k < corners.size(); ++k) {
+                const auto [p, t, n] = corners[k];
+                ASSERT_EQ(float(p), read.vertices[k * 3]) << k;
+                ASSERT_EQ(std::stof("0." + std::to_string(t)), read.texCoords[k * 2]) << k;
+                ASSERT_EQ(float(n), read.normals[k * 3 + 2]) << k;
+            }
         }
     }
-    const auto loader = Load("big.obj", text);
-    ASSERT_EQ(2, loader->GetSubgroupCount());
-    for (int g = 0; g < 2; ++g) {
-        SCOPED_TRACE(g);
-        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> corners;
-        std::vector<std::uint32_t> indices;
-        for (const auto& corner : faces[static_cast<std::size_t>(g)]) {
-            std::size_t k = 0;
-            while (k < corners.size() && corners[k] != corner)
-                ++k;
-            if (k == corners.size())
-                corners.push_back(corner);
-            indices.push_back(static_cast<std::uint32_t>(k));
-        }
-        const SGroup read = ReadGroup(*loader, g);
-        ASSERT_EQ(corners.size() * 3, read.vertices.size());
-        EXPECT_EQ(indices, read.indices);
-        for (std::size_t k = 0; k < corners.size(); ++k) {
-            const auto [p, t, n] = corners[k];
-            ASSERT_EQ(float(p), read.vertices[k * 3]) << k;
-            ASSERT_EQ(std::stof("0." + std::to_string(t)), read.texCoords[k * 2]) << k;
-            ASSERT_EQ(float(n), read.normals[k * 3 + 2]) << k;
+}
+
+// Coordinates are read to exactly the float std::from_chars gives (the loader takes a quicker
+// way for plain decimals), whatever their length, and what from_chars refuses reads as 0.
+TEST_F(OBJLoaderTest, CoordinatesReadAsFromCharsReadsThem)
+{
+    std::vector<std::string> numbers = {
+        "0", "-0", "-0.000", "1", "0.1", "-0.1", "3.14159", "16777216", "16777217", "16777219", "-16777217",
+        "9007199254740991", "9007199254740993", "0.30000001192092896", "1.00000005960464477539",
+        "0.000000000000000000001", "0.0000000000000000000001", "123456789012.5", "3.4028234663852886e38",
+        "3.4028235e38", "3.5e38", "1e-46", "1e-40", "1.17549435e-38", "000001.5000000", ".5", "5.", "-.5", "+2.5",
+        "+-1", "1e5", "1E5", "0x10", "inf", "nan", "1.2.3", "--1", "-", "1,5", "12345678901234567890123",
+    };
+    std::uint32_t state = 99;
+    auto next = [&](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int i = 0; i < 6000; ++i) {
+        std::string digits;
+        const std::uint32_t length = 1 + next(19);
+        for (std::uint32_t d = 0; d < length; ++d)
+            digits += static_cast<char>('0' + next(10));
+        const std::uint32_t point = next(length + 1);
+        std::string number = (next(2) ? "-" : "") + digits.substr(0, point);
+        if (point < length)
+            number += (point == 0 ? "0." : ".") + digits.substr(point);
+        numbers.push_back(number);
+    }
+    std::string text;
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+        text += "v " + numbers[k] + " 0 0\nf " + std::to_string(k + 1) + "//1 " + std::to_string(k + 1) + "//1 " +
+                std::to_string(k + 1) + "//1\n";
+    text += "vn 0 0 1\n";
+    const auto loader = Load("numbers.obj", text);
+    ASSERT_EQ(1, loader->GetSubgroupCount());
+    const SGroup read = ReadGroup(*loader, 0);
+    ASSERT_EQ(numbers.size() * 3, read.vertices.size());
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        std::string_view number = numbers[k];
+        if (number.size() > 1 && number[0] == '+' && number[1] != '-')
+            number.remove_prefix(1);
+        float expected = 0.0f;
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), expected);
+        if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(expected))
+            expected = 0.0f;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(expected), std::bit_cast<std::uint32_t>(read.vertices[k * 3]))
+            << numbers[k];
+    }
+}
+
+// The loader reads a large file a block at a time (256 KiB): a line cut by a block's end, a CR LF
+// pair split between two blocks, and the line numbers of warnings come out as in a small file.
+// (LF alone is covered by CR LF's LF; a lone CR is the ending that cannot be told at a block's end.)
+TEST_F(OBJLoaderTest, LinesCutByTheReadingBlocksReadWhole)
+{
+    constexpr std::size_t kBlock = 256 * 1024;
+    for (const test::SLineEnding& ending : {test::kLineEndings[1], test::kLineEndings[2]}) {
+        SCOPED_TRACE(ending.label);
+        const std::vector<std::string> mesh = {"v 0.25 0 0", "v 1 0 0",       "v 0 1 0",
+                                               "vt 0 0",     "vt 1 0",        "vt 0 1",
+                                               "vn 0 0 1",   "f 1/1/1 2/2/1 3/3/1", "f 0/1/1 2/2/1 3/3/1"};
+        const std::string meshText = test::JoinLines(mesh, ending);
+        auto isLineEnd = [&](std::size_t at) { return at < meshText.size() && (meshText[at] == '\r' || meshText[at] == '\n'); };
+        // The mesh's bytes take turns as the first of the second block: every byte next to a
+        // line end, and some inside the lines' words.
+        for (std::size_t shift = 0; shift <= meshText.size(); ++shift) {
+            if (shift % 5 != 0 && !isLineEnd(shift) && !(shift > 0 && isLineEnd(shift - 1)))
+                continue;
+            SCOPED_TRACE(shift);
+            const std::size_t firstLength = kBlock - shift;
+            std::vector<std::string> lines = {"#" + std::string(firstLength - 1 - std::string(ending.end).size(), '-')};
+            lines.insert(lines.end(), mesh.begin(), mesh.end());
+            const std::string text = test::JoinLines(lines, ending);
+            std::vector<std::string> console;
+            const auto loader = Load("blocks.obj", text, &console);
+            ASSERT_EQ(1, loader->GetSubgroupCount());
+            const SGroup read = ReadGroup(*loader, 0);
+            EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2}), read.indices);
+            EXPECT_EQ((std::vector<float>{0.25f, 0, 0, 1, 0, 0, 0, 1, 0}), read.vertices);
+            EXPECT_EQ((std::vector<float>{0, 1, 1, 1, 0, 0}), read.texCoords);
+            EXPECT_TRUE(HasLine(console, "WARNING: blocks.obj: a face with index 0 was skipped (line 10)"))
+                << ::testing::PrintToString(console);
         }
     }
 }

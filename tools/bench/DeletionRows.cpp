@@ -23,6 +23,9 @@ SBenchCase MakeSweep(std::size_t killed)
         *boxes = ScatterBenchBoxes(kBoxes, 2);
         for (std::size_t i = 0; i < boxes->size(); i += stride)
             (*boxes)[i]->Kill();
+        // As a frame leaves the space before its sweep: the new boxes have been through a collision
+        // pass. Until then ODE keeps them on a list of moved geometries that every removal searches.
+        CPhysicsSpace::Get().Collide();
     };
     side.run = [] { CPhysicsSpace::Get().DeleteDeadObjects(); };
     // The killed ones are gone by now: only the survivors may be touched.
