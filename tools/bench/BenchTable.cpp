@@ -9,6 +9,7 @@
 #include "CullingRows.h"
 #include "DeletionRows.h"
 #include "LoadingRows.h"
+#include "PhysicsRows.h"
 #include "RowRunner.h"
 #include "ScriptRows.h"
 #include "TablePrinter.h"
@@ -88,7 +89,8 @@ int main(int argc, char** argv)
         // New kinds of rows (the frame by subsystem, physics with events, loading, animation)
         // join this list; each keeps its own world inside its setUp and tearDown.
         std::vector<SBenchRow> rows;
-        for (auto&& group : {MakeCullingRows(world), MakeScriptRows(), MakeDeletionRows(), MakeLoadingRows()})
+        for (auto&& group : {MakeCullingRows(world), MakeScriptRows(), MakeDeletionRows(), MakeLoadingRows(),
+                              MakePhysicsRows()})
             rows.insert(rows.end(), group.begin(), group.end());
 
         std::vector<SBenchResult> results;
