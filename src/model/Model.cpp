@@ -74,15 +74,14 @@ int CModel::LoadMesh(const std::string& fileName)
         return -1;
     }
 
-    auto* obj = dynamic_cast<CModelLoader_OBJ*>(loader.get());
     const int count = loader->GetSubgroupCount();
     for (int i = 0; i < count; ++i) {
         auto part = std::make_unique<CModel_Subgroup>();
         const int vertexCount = std::max(loader->GetVertexCount(i), 0);
         const int indexCount = std::max(loader->GetIndexCount(i), 0);
-        // An OBJ part's arrays are made to the part's counts already: the model takes them over
-        // rather than copying a large mesh once more.
-        if (obj && obj->TakeArrays(i, part->m_vertices, part->m_texCoords, part->m_normals, part->m_indices)) {
+        // A loader that makes its arrays to the part's counts hands them over: a large mesh is
+        // not copied once more.
+        if (loader->TakeArrays(i, part->m_vertices, part->m_texCoords, part->m_normals, part->m_indices)) {
             AddPart(std::move(part), vertexCount, loader->GetSubgroupMaterial(i), loader->GetSubgroupName(i));
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CMaterial;
 
@@ -31,4 +32,13 @@ public:
     virtual std::string GetSubgroupName(int i) = 0;
     // Reads fileName; 0 on success.
     virtual int Load(const std::string& fileName) = 0;
+    // Moves part i's arrays, each covering all GetVertexCount vertices (and the indices
+    // GetIndexCount entries), into the given vectors, so that a model keeps them without a
+    // copy; part i's arrays are not to be read afterwards. False (vectors untouched) when the
+    // loader cannot hand them over, or for a bad i: the caller copies them then.
+    virtual bool TakeArrays(int /*i*/, std::vector<float>& /*vertices*/, std::vector<float>& /*texCoords*/,
+                            std::vector<float>& /*normals*/, std::vector<std::uint32_t>& /*indices*/)
+    {
+        return false;
+    }
 };

@@ -180,7 +180,9 @@ struct CModelLoader_MD3::SRawSurface
 struct CModelLoader_MD3::SFile
 {
     std::string name;
-    std::string bytes;
+    // The file's bytes: mapped when it is a plain file, else read into storage.
+    std::string_view bytes;
+    std::string storage;
     std::int32_t frameCount = 0;
     std::int32_t tagCount = 0;
     std::int32_t surfaceCount = 0;
@@ -229,9 +231,15 @@ int CModelLoader_MD3::Load(const std::string& fileName)
 
     SFile file;
     file.name = fileName;
-    if (handle->ReadAll(file.bytes) != 0)
-        return file.Refuse("the file cannot be read");
-    handle.reset();
+    // A mapped file is faulted in 64 KiB at a time straight from the page cache; a copy would
+    // fault in and fill every 4 KiB page of its own. The mapping lives as long as handle.
+    if (const std::uint8_t* base = handle->Map()) {
+        file.bytes = std::string_view(reinterpret_cast<const char*>(base), static_cast<std::size_t>(handle->GetLength()));
+    } else {
+        if (handle->ReadAll(file.storage) != 0)
+            return file.Refuse("the file cannot be read");
+        file.bytes = file.storage;
+    }
 
     if (ReadHeader(file) != 0 || ReadFrames(file) != 0 || ReadTags(file) != 0 || ReadSurfaces(file) != 0) {
         Clear();
@@ -594,6 +602,26 @@ int CModelLoader_MD3::GetFrameVertexCount(int i)
 {
     const CMD3Surface* s = GetSurface(i);
     return s ? s->m_vertexCount : 0;
+}
+
+bool CModelLoader_MD3::TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords,
+                                  std::vector<float>& normals, std::vector<std::uint32_t>& indices)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= m_surfaces.size())
+        return false;
+    CMD3Surface& s = m_surfaces[static_cast<std::size_t>(i)];
+    vertices = std::move(s.m_vertices);
+    normals = std::move(s.m_normals);
+    indices = std::move(s.m_indices);
+    // Texture coordinates are one frame's; they are handed over covering every frame's vertices
+    // (the rest zero and never read, as indices only name first-frame vertices).
+    texCoords = std::move(s.m_texCoords);
+    texCoords.resize(vertices.size() / 3 * 2);
+    s.m_vertices.clear();
+    s.m_normals.clear();
+    s.m_indices.clear();
+    s.m_texCoords.clear();
+    return true;
 }
 
 std::string CModelLoader_MD3::GetTagName(int k) const

@@ -67,6 +67,12 @@ public:
 
     // Vertices per frame of surface i.
     int GetFrameVertexCount(int i);
+    // Moves surface i's arrays into the given vectors, the texture coordinates zero-padded to
+    // cover every frame's vertices, so that a model keeps them without a copy. The surface
+    // keeps its counts but not its arrays: GetVertices and the other arrays of surface i are not
+    // to be read afterwards. False, leaving the vectors alone, for a bad i.
+    bool TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords, std::vector<float>& normals,
+                    std::vector<std::uint32_t>& indices) override;
     // The surface itself (read-only, owned by the loader), or null for a bad number.
     const CMD3Surface* GetSurface(int i) const;
     // The header's frame count (a surface may hold its own; see CMD3Surface::m_frameCount).

@@ -78,7 +78,7 @@ public:
     // the other arrays of group i are not to be read afterwards. False, leaving the vectors
     // alone, for a bad i.
     bool TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords, std::vector<float>& normals,
-                    std::vector<std::uint32_t>& indices);
+                    std::vector<std::uint32_t>& indices) override;
 
 private:
     CObjGroup* Group(int i);
