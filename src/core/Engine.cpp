@@ -26,7 +26,7 @@
 #include "script/ScriptableEntityFunctions.h"
 #include "vfs/FileSystem.h"
 
-#include <sstream>
+#include <charconv>
 
 namespace velmar {
 
@@ -35,6 +35,10 @@ namespace {
 // SDL 1.2 key codes.
 constexpr int kKeyUp = 273;
 constexpr int kKeySpace = 32;
+
+// The frame-rate label, found once after it is made: widgets are never taken out of the tree, so
+// it lives until process exit.
+CGUI_Label* s_fpsLabel = nullptr;
 
 } // namespace
 
@@ -99,19 +103,26 @@ int InitEngine(const char* appPath)
     script.RegisterFunction("CreateRobot", ScriptCreateRobot);
     script.RegisterFunction("GetClosestRobot", ScriptGetClosestRobot);
     CGUI::Get().CreateLabel("FPS: ", "txtFPS", 0.0f, 20.0f);
+    // A second start in one process makes a label the tree refuses; the first one is the one drawn.
+    s_fpsLabel = dynamic_cast<CGUI_Label*>(CGUI::Get().FindWidget("txtFPS"));
     return 0;
 }
 
-// The steps of one frame, in order.
-int RunFrame()
+namespace {
+
+int KeepFontAndReadClock()
 {
     CMaterialManager::Get().LoadMaterial("defaultfont.ozf");
     CTimer::Get().Update();
-    if (CInput::Get().Poll() != 0)
-        return -1;
+    return 0;
+}
 
-    int dx = 0, dy = 0;
+int ReadInput()
+{
     CInput& input = CInput::Get();
+    if (input.Poll() != 0)
+        return -1;
+    int dx = 0, dy = 0;
     input.GetRelativeMouseState(&dx, &dy);
     CPlayerController& player = CPlayerController::Get();
     player.Pitch(float(dy) / 120.0f);
@@ -122,25 +133,97 @@ int RunFrame()
         player.StopMoving();
     if (input.IsKeyDown(kKeySpace) || input.IsLeftButtonDown())
         player.Fire();
+    return 0;
+}
+
+int DeleteDeadObjects()
+{
     CPhysicsSpace::Get().DeleteDeadObjects();
+    return 0;
+}
+
+int StepPhysics()
+{
     CPhysicsWorld::Get().Step();
-    player.Update();
+    return 0;
+}
+
+int FollowPlayerAndLights()
+{
+    CPlayerController::Get().Update();
     CEnvironment::Get().UpdateLights();
+    return 0;
+}
 
-    std::ostringstream fps;
-    fps << "FPS: " << CTimer::Get().GetFPS();
-    if (auto* label = dynamic_cast<CGUI_Label*>(CGUI::Get().FindWidget("txtFPS")))
-        label->m_text = fps.str();
+int UpdateGUI()
+{
+    // Written in place: the label keeps its buffer from frame to frame. to_chars' general format
+    // reads as an ostream's default ("62.5", "inf").
+    if (s_fpsLabel != nullptr) {
+        char text[48] = "FPS: ";
+        constexpr std::size_t prefix = 5;
+        const auto written = std::to_chars(text + prefix, text + sizeof text, CTimer::Get().GetFPS(),
+                                           std::chars_format::general, 6);
+        s_fpsLabel->m_text.assign(text, written.ptr);
+    }
     CGUI::Get().ProcessMouse();
+    return 0;
+}
 
+int DrawVisibleObjects()
+{
     CRenderer& renderer = CRenderer::Get();
     if (CCameraView* camera = renderer.GetCamera(); camera && renderer.HasWindow()) {
         camera->Apply();
         CPhysicsSpace::Get().DrawVisible();
     }
-    renderer.DrawBillboards();
+    return 0;
+}
+
+int DrawBillboards()
+{
+    CRenderer::Get().DrawBillboards();
+    return 0;
+}
+
+int DrawGUI()
+{
     CGUI::Get().Draw();
-    renderer.EndFrame();
+    return 0;
+}
+
+int EndFrame()
+{
+    CRenderer::Get().EndFrame();
+    return 0;
+}
+
+// The steps of one frame, in order.
+constexpr SFrameStep kFrameSteps[] = {
+    {"clock", KeepFontAndReadClock},
+    {"input", ReadInput},
+    {"deletion", DeleteDeadObjects},
+    {"physics", StepPhysics},
+    {"player and lights", FollowPlayerAndLights},
+    {"GUI update", UpdateGUI},
+    {"culling and drawing", DrawVisibleObjects},
+    {"billboards", DrawBillboards},
+    {"GUI drawing", DrawGUI},
+    {"buffer swap", EndFrame},
+};
+
+} // namespace
+
+std::span<const SFrameStep> GetFrameSteps()
+{
+    return kFrameSteps;
+}
+
+int RunFrame()
+{
+    for (const SFrameStep& step : kFrameSteps)
+        if (step.run() != 0)
+            return -1;
     return 0;
 }
 

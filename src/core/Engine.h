@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 // The engine's spine: the start-up order, one frame, and the shut-down order.
 // Every subsystem is a process-wide singleton; these routines only call them in
 // their fixed orders.
@@ -17,8 +19,19 @@ int StartEngine(const char* appPath);
 // file system or the script host cannot start.
 int InitEngine(const char* appPath);
 
-// One frame; 0 to go on, -1 when the user has asked to quit.
+// One step of a frame: a name for profiles, and the work; run returns 0 to go on, -1 when the
+// user has asked to quit (the frame ends there).
+struct SFrameStep
+{
+    const char* name;
+    int (*run)();
+};
+
+// One frame: the steps of GetFrameSteps in order; 0 to go on, -1 when the user has asked to quit.
 int RunFrame();
+// The frame's steps in the order RunFrame takes them; a fixed table living until process exit,
+// so a profiler can walk the same frame and time each step.
+std::span<const SFrameStep> GetFrameSteps();
 
 // Stops the subsystems in order (a subsystem that never started does nothing); returns 0.
 int ShutdownEngine();

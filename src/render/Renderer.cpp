@@ -423,8 +423,9 @@ void CRenderer::DrawBillboards()
     if (m_billboards.empty())
         return;
     if (m_camera == nullptr || !m_hasWindow) {
-        // Nothing can show them; a queue that is never drawn must not grow frame after frame.
-        std::vector<CBillboard>().swap(m_billboards);
+        // Nothing can show them; a queue that is never drawn must not grow frame after frame (its
+        // capacity stays at one frame's worth).
+        m_billboards.clear();
         return;
     }
     const CVector3 eye = m_camera->position;
@@ -462,7 +463,8 @@ void CRenderer::DrawBillboards()
         }
         glEnd();
     }
-    std::vector<CBillboard>().swap(m_billboards);
+    // The capacity stays for the next frame, which queues about as many.
+    m_billboards.clear();
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }

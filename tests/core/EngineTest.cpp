@@ -1,5 +1,8 @@
 #include "core/Engine.h"
 #include "core/Log.h"
+#include "core/Timer.h"
+#include "render/GUI.h"
+#include "render/GUILabel.h"
 #include "script/ScriptSystem.h"
 #include "support/LogChecks.h"
 #include "support/TempDir.h"
@@ -9,7 +12,9 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -136,6 +141,36 @@ TEST(EngineTest, FailingStartupScriptStopsTheRun)
         EXPECT_NE(std::string::npos, console.find("ERROR: Unable to run startup script!\n"));
         ExpectStopped();
     }
+}
+
+std::uint32_t s_now = 0;
+
+// The frame-rate label reads as the stream output of the rate ("FPS: 62.5", "FPS: inf"), whatever
+// the frame time; the label is written in place, frame after frame.
+TEST(EngineTest, FrameRateLabelReadsAsTheRatePrinted)
+{
+    test::CTempDir dir;
+    test::WriteFile("data/startup.lua", "");
+    const std::string app = AppPath();
+    ASSERT_EQ(0, velmar::StartEngine(app.c_str()));
+    CTimer::Get().SetClock([] { return s_now; });
+    const auto* label = dynamic_cast<const CGUI_Label*>(CGUI::Get().FindWidget("txtFPS"));
+    ASSERT_NE(nullptr, label);
+
+    // Milliseconds between frames: 0 (two frames in one tick), short and long frames, rates with
+    // six or more significant digits, and a rate below one.
+    const std::uint32_t steps[] = {0, 16, 3, 7, 1, 33, 0, 1234, 17, 70001, 9};
+    s_now = 5000;
+    for (const std::uint32_t step : steps) {
+        s_now += step;
+        ASSERT_EQ(0, velmar::RunFrame());
+        std::ostringstream expected;
+        expected << "FPS: " << CTimer::Get().GetFPS();
+        EXPECT_EQ(expected.str(), label->m_text) << step << " ms";
+    }
+    CTimer::Get().SetClock(nullptr);
+    velmar::ShutdownEngine();
+    ExpectStopped();
 }
 
 } // namespace
