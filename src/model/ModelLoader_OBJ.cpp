@@ -53,9 +53,10 @@
 //   say what is wrong; a number that is not a plain decimal small enough for the exact quick
 //   computation (see CTextCursor::FastFloat) goes to std::from_chars, so every float is the
 //   one from_chars gives.
-// - Lists of the whole file (positions, texture coordinates, normals, every group's corners
-//   and triangles) are reserved from the file's length, so they do not move as they grow, and
-//   large arrays ask for huge pages: page faults, not parsing, were the larger cost.
+// - Lists of the whole file (positions, texture coordinates, normals, every group's corners)
+//   are reserved from the file's length, so they do not move as they grow, and large arrays
+//   ask for huge pages: page faults, not parsing, were the larger cost. A group's triangles go
+//   to its own index array when the next group starts, so only one group's are held twice.
 // - Corners are de-duplicated through a chain per position, with a hash table for the rest
 //   (CCornerTable); a new group starts a new generation instead of clearing the tables.
 // - Each group's arrays are made once, at their final size, and CModel::LoadMesh takes them
@@ -479,24 +480,19 @@ struct SCorner
     std::uint32_t p, t, n;
 };
 
-// Where a group's corners and triangles begin in the lists of the whole file.
-struct SGroupStart
-{
-    std::size_t corner = 0;
-    std::size_t triangle = 0;
-};
-
 // What a file's lines build up before its groups' arrays are made.
 struct SParsed
 {
     std::vector<SXyz> positions;
     std::vector<SUv> texCoords;
     std::vector<SXyz> normals;
-    // Every group's distinct corners and its triangles' corner numbers (counted within the
-    // group), one group after the other, as the groups' starts say.
+    // Every group's distinct corners, one group after the other; cornerStarts gives where
+    // each group's begin.
     std::vector<SCorner> corners;
+    std::vector<std::size_t> cornerStarts;
+    // The current group's triangles, as corner numbers counted within the group; they move to
+    // the group's own array when the next group starts, so that only one group's are held twice.
     std::vector<std::uint32_t> triangles;
-    std::vector<SGroupStart> starts;
 };
 
 // The corners of the group being read, by (p, t, n), for de-duplication in constant time.
@@ -538,13 +534,14 @@ public:
     {
         const auto fresh = static_cast<std::uint32_t>(m_next.size());
         SHead* head = nullptr;
+        std::uint32_t chained = 0;
         if (p <= positionCount) {
             if (m_heads.size() <= p)
                 m_heads.resize(positionCount + 1);
             head = &m_heads[p];
             if (head->generation != m_generation)
-                *head = {m_generation, kNone, 0};
-            for (std::uint32_t c = head->first; c != kNone; c = m_next[c]) {
+                *head = {m_generation, kNone};
+            for (std::uint32_t c = head->first; c != kNone; c = m_next[c], ++chained) {
                 if (groupCorners[c].t == t && groupCorners[c].n == n) {
                     added = false;
                     return c;
@@ -558,10 +555,9 @@ public:
             }
         }
         added = true;
-        if (head && head->count < kMaxChain) {
+        if (head && chained < kMaxChain) {
             m_next.push_back(head->first);
             head->first = fresh;
-            ++head->count;
         } else {
             m_next.push_back(kNone);
             AddSlot(p, t, n, fresh);
@@ -577,7 +573,6 @@ private:
     {
         std::uint32_t generation; // 0: never used
         std::uint32_t first;      // the last corner added with this position
-        std::uint32_t count;
     };
 
     struct SSlot
@@ -642,10 +637,9 @@ private:
     std::uint32_t m_generation = 1;
 };
 
-// Fills group's arrays from its corners and triangles. Corners naming no element are zeroed and
-// the triangles using them dropped; returns how many were dropped.
-std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* corners, std::size_t cornerCount,
-                       const std::uint32_t* triangles, std::size_t indexCount)
+// Fills group's arrays from its corners (its indices are in place already). Corners naming no
+// element are zeroed and the triangles using them dropped; returns how many were dropped.
+std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* corners, std::size_t cornerCount)
 {
     ResizeLarge(group.m_vertices, cornerCount * 3);
     ResizeLarge(group.m_texCoords, cornerCount * 2);
@@ -681,18 +675,19 @@ std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* c
     }
 
     std::size_t dropped = 0;
-    group.m_indices.reserve(indexCount);
-    PreferHugePages(group.m_indices);
-    if (unusable.empty()) {
-        group.m_indices.assign(triangles, triangles + indexCount);
-    } else {
-        for (std::size_t i = 0; i + 2 < indexCount; i += 3) {
+    if (!unusable.empty()) {
+        std::vector<std::uint32_t>& triangles = group.m_indices;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
             if (unusable[triangles[i]] || unusable[triangles[i + 1]] || unusable[triangles[i + 2]]) {
                 ++dropped;
                 continue;
             }
-            group.m_indices.insert(group.m_indices.end(), triangles + i, triangles + i + 3);
+            triangles[kept++] = triangles[i];
+            triangles[kept++] = triangles[i + 1];
+            triangles[kept++] = triangles[i + 2];
         }
+        triangles.resize(kept);
     }
     // Both counts fit an int: each corner and each index takes at least two bytes of a
     // file whose length is an int.
@@ -801,9 +796,20 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     corners.Reserve(length / 64);
     // Groups of an earlier Load are finished; faces never go to them.
     const std::size_t firstGroup = m_groups.size();
+    // The last group's triangles, at their final size, go to its index array.
+    auto finishGroup = [&] {
+        if (m_groups.size() == firstGroup)
+            return;
+        std::vector<std::uint32_t>& indices = m_groups.back()->m_indices;
+        indices.reserve(parsed.triangles.size());
+        PreferHugePages(indices);
+        indices.assign(parsed.triangles.begin(), parsed.triangles.end());
+        parsed.triangles.clear();
+    };
     auto newGroup = [&]() -> CObjGroup& {
+        finishGroup();
         m_groups.push_back(std::make_unique<CObjGroup>());
-        parsed.starts.push_back({parsed.corners.size(), parsed.triangles.size()});
+        parsed.cornerStarts.push_back(parsed.corners.size());
         corners.NewGroup();
         return *m_groups.back();
     };
@@ -812,7 +818,7 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     };
     auto addFace = [&](const std::uint32_t (&index)[3][3], std::size_t lineNumber) {
         currentGroup();
-        const std::size_t groupStart = parsed.starts.back().corner;
+        const std::size_t groupStart = parsed.cornerStarts.back();
         bool noTexCoord = false;
         bool noNormal = false;
         for (const auto& [p, t, n] : index) {
@@ -926,16 +932,15 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
         return -1;
     }
     file.reset();
+    finishGroup();
+    std::vector<std::uint32_t>().swap(parsed.triangles);
 
     std::size_t dropped = 0;
     const std::size_t groupCount = m_groups.size() - firstGroup;
     for (std::size_t g = 0; g < groupCount; ++g) {
-        const SGroupStart& start = parsed.starts[g];
-        const SGroupStart end =
-            g + 1 < groupCount ? parsed.starts[g + 1] : SGroupStart{parsed.corners.size(), parsed.triangles.size()};
-        dropped += BuildGroup(*m_groups[firstGroup + g], parsed, parsed.corners.data() + start.corner,
-                              end.corner - start.corner, parsed.triangles.data() + start.triangle,
-                              end.triangle - start.triangle);
+        const std::size_t start = parsed.cornerStarts[g];
+        const std::size_t end = g + 1 < groupCount ? parsed.cornerStarts[g + 1] : parsed.corners.size();
+        dropped += BuildGroup(*m_groups[firstGroup + g], parsed, parsed.corners.data() + start, end - start);
     }
     if (dropped)
         problems.Note(PROBLEM_PAST_END, 0, dropped);
