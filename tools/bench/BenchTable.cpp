@@ -8,6 +8,7 @@
 #include "BenchWorld.h"
 #include "CullingRows.h"
 #include "DeletionRows.h"
+#include "DisplayRows.h"
 #include "LoadingRows.h"
 #include "PhysicsRows.h"
 #include "RowRunner.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
 
     std::ostringstream table;
     try {
+        // First, before this process starts SDL on the dummy driver.
+        const std::vector<SBenchResult> drawn = RunDisplayRows(options.filter, options.repetitions);
         CBenchWorld world;
         // New kinds of rows (the frame by subsystem, physics with events, loading, animation)
         // join this list; each keeps its own world inside its setUp and tearDown.
@@ -100,12 +103,14 @@ int main(int argc, char** argv)
             std::cerr << "velmar-bench: " << row.name << "\n";
             results.push_back(RunBenchRow(row, options.repetitions));
         }
+        results.insert(results.end(), drawn.begin(), drawn.end());
         if (results.empty()) {
             std::cerr << "velmar-bench: no row's name contains \"" << options.filter << "\"\n";
             return 2;
         }
         table << "Medians of " << options.repetitions
-              << " interleaved repetitions; times per operation (one pass, one event, one call, one sweep).\n\n";
+              << " interleaved repetitions; times per operation (one pass, one event, one call, one sweep,"
+                 " one frame, one start).\n\n";
         PrintBenchTable(results, table);
     } catch (const std::exception& error) {
         std::cerr << "velmar-bench: " << error.what() << "\n";

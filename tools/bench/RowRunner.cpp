@@ -42,6 +42,8 @@ void Sample(const SBenchCase& side, SSamples* samples)
     samples->cpu.push_back((cpu1 - cpu0) / operations);
 }
 
+} // namespace
+
 double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -50,8 +52,6 @@ double Median(std::vector<double> values)
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
 }
-
-} // namespace
 
 SBenchResult RunBenchRow(const SBenchRow& row, int repetitions)
 {

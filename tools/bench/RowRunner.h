@@ -57,3 +57,6 @@ struct SBenchResult
 // subject and the reference take turns (their order alternating from round to round, so a drift
 // in the machine's speed falls on both alike), then tearDown. Returns the medians of each side.
 SBenchResult RunBenchRow(const SBenchRow& row, int repetitions);
+
+// The median of values; 0 for none.
+double Median(std::vector<double> values);
