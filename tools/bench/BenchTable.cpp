@@ -13,6 +13,7 @@
 #include "PhysicsRows.h"
 #include "RowRunner.h"
 #include "ScriptRows.h"
+#include "StartupRows.h"
 #include "TablePrinter.h"
 
 #include <unistd.h>
@@ -75,6 +76,8 @@ int ParseOptions(int argc, char** argv, SOptions* options)
 int main(int argc, char** argv)
 {
     if (const int child = RunLoadingChild(argc, argv); child >= 0)
+        return child;
+    if (const int child = RunFirstFrameChild(argc, argv); child >= 0)
         return child;
     SOptions options;
     if (const int parsed = ParseOptions(argc, argv, &options); parsed != 0)

@@ -56,13 +56,14 @@ std::string RunInChild(const std::string& filter, int repetitions)
     std::string out;
     for (const SBenchResult& result : RunFrameRows(filter, repetitions))
         out += Serialize(result);
-    for (auto&& group : {MakeAnimationRows(), MakeStartupRows()})
-        for (const SBenchRow& row : group) {
-            if (row.name.find(filter) == std::string::npos)
-                continue;
-            std::cerr << "velmar-bench: " << row.name << "\n";
-            out += Serialize(RunBenchRow(row, repetitions));
-        }
+    for (const SBenchRow& row : MakeAnimationRows()) {
+        if (row.name.find(filter) == std::string::npos)
+            continue;
+        std::cerr << "velmar-bench: " << row.name << "\n";
+        out += Serialize(RunBenchRow(row, repetitions));
+    }
+    for (const SBenchResult& result : RunStartupRows(filter, repetitions))
+        out += Serialize(result);
     return out;
 }
 
