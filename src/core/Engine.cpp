@@ -27,6 +27,7 @@
 #include "vfs/FileSystem.h"
 
 #include <charconv>
+#include <iostream>
 
 namespace velmar {
 
@@ -198,6 +199,14 @@ int EndFrame()
     return 0;
 }
 
+// The frame's console lines (the engine's and the scripts' prints) leave in one write: standard
+// output is fully buffered, so a line on a draw path costs no system call of its own.
+int FlushConsole()
+{
+    std::cout.flush();
+    return 0;
+}
+
 // The steps of one frame, in order.
 constexpr SFrameStep kFrameSteps[] = {
     {"clock", KeepFontAndReadClock},
@@ -210,6 +219,7 @@ constexpr SFrameStep kFrameSteps[] = {
     {"billboards", DrawBillboards},
     {"GUI drawing", DrawGUI},
     {"buffer swap", EndFrame},
+    {"console", FlushConsole},
 };
 
 } // namespace

@@ -9,8 +9,9 @@
 
 int main(int argc, char** argv)
 {
-    // Script prints and diagnostics reach a pipe or a file line by line, as they do a terminal.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Console lines collect in one buffer, which the frame loop empties once a frame (and exit
+    // at the end): a line printed on a draw path costs no system call of its own.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     SDL_Init(SDL_INIT_NOPARACHUTE);
     std::atexit(SDL_Quit);
     velmar::main(argc, argv);
