@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <stdexcept>
 #include <vector>
@@ -33,6 +34,31 @@ CMaterial::~CMaterial()
     }
     m_textureId = 0;
 }
+
+namespace {
+
+// The GL pixel format of a surface GL can read as it is (8-bit red, green and blue in either byte
+// order, and a fourth byte only when it is the alpha); false for palettes, 16-bit pixels, colour
+// keys, an unused fourth byte, or a machine that stores pixels big end first.
+bool UploadLayout(const SDL_Surface* surface, GLenum* pixelFormat)
+{
+    const SDL_PixelFormat* f = surface->format;
+    if (SDL_BYTEORDER != SDL_LIL_ENDIAN || (surface->flags & SDL_SRCCOLORKEY) != 0 || f->Gmask != 0x0000ff00u)
+        return false;
+    const bool redFirst = f->Rmask == 0x000000ffu && f->Bmask == 0x00ff0000u;
+    const bool blueFirst = f->Rmask == 0x00ff0000u && f->Bmask == 0x000000ffu;
+    if (!redFirst && !blueFirst)
+        return false;
+    if (f->BytesPerPixel == 3 && f->Amask == 0)
+        *pixelFormat = redFirst ? GL_RGB : GL_BGR;
+    else if (f->BytesPerPixel == 4 && f->Amask == 0xff000000u)
+        *pixelFormat = redFirst ? GL_RGBA : GL_BGRA;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
 
 int CMaterial::Load(const std::string& fileName)
 {
@@ -72,28 +98,26 @@ int CMaterial::CreateTexture(SDL_Surface* surface)
 
     // Without the per-surface alpha flag the conversion copies the alpha channel as it is.
     SDL_SetAlpha(surface, 0, 0);
-    SDL_Surface* converted = SDL_DisplayFormatAlpha(surface);
+    GLenum pixelFormat = 0;
+    SDL_Surface* converted = nullptr;
+    // A surface already holding 8-bit channels in an order GL reads is handed over as it is: the
+    // display-format conversion would only copy it (for the terrain's texture, a tenth of the
+    // game's start) into the same values, with an opaque alpha GL adds to three channels itself.
+    if (!UploadLayout(surface, &pixelFormat)) {
+        converted = SDL_DisplayFormatAlpha(surface);
+        if (converted == nullptr || !UploadLayout(converted, &pixelFormat)) {
+            if (converted != nullptr)
+                SDL_FreeSurface(converted);
+            return -1;
+        }
+    }
     SDL_Surface* used = converted != nullptr ? converted : surface;
     auto freeConverted = [&] {
         if (converted != nullptr)
             SDL_FreeSurface(converted);
     };
-
     const int bytesPerPixel = used->format->BytesPerPixel;
-    // Red in the lowest byte means the bytes are in R, G, B order; otherwise B, G, R.
-    const bool redFirst = used->format->Rmask == 0x000000ffu;
-    GLint internalFormat;
-    GLenum pixelFormat;
-    if (bytesPerPixel == 3) {
-        internalFormat = GL_RGB;
-        pixelFormat = redFirst ? GL_RGB : GL_BGR;
-    } else if (bytesPerPixel == 4) {
-        internalFormat = GL_RGBA;
-        pixelFormat = redFirst ? GL_RGBA : GL_BGRA;
-    } else {
-        freeConverted();
-        return -1;
-    }
+    const GLint internalFormat = GL_RGBA;
 
     if (m_textureId != 0) {
         const GLuint old = m_textureId;
@@ -105,16 +129,21 @@ int CMaterial::CreateTexture(SDL_Surface* surface)
     m_textureId = id;
     glBindTexture(GL_TEXTURE_2D, id);
 
-    // Rows are repacked tightly: SDL pads each row to its pitch.
+    // The builder reads tightly packed rows; SDL may pad each row to its pitch, and only then are
+    // the rows repacked (a large texture's copy costs as much as its upload).
     const std::size_t rowBytes = std::size_t(used->w) * bytesPerPixel;
-    std::vector<unsigned char> pixels(rowBytes * used->h);
+    std::unique_ptr<unsigned char[]> repacked;
     SDL_LockSurface(used);
-    for (int y = 0; y < used->h; ++y)
-        std::memcpy(&pixels[y * rowBytes], static_cast<const unsigned char*>(used->pixels) + std::size_t(y) * used->pitch,
-                    rowBytes);
-    SDL_UnlockSurface(used);
+    const unsigned char* pixels = static_cast<const unsigned char*>(used->pixels);
+    if (std::size_t(used->pitch) != rowBytes) {
+        repacked = std::make_unique_for_overwrite<unsigned char[]>(rowBytes * used->h);
+        for (int y = 0; y < used->h; ++y)
+            std::memcpy(&repacked[y * rowBytes], pixels + std::size_t(y) * used->pitch, rowBytes);
+        pixels = repacked.get();
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, used->w, used->h, pixelFormat, GL_UNSIGNED_BYTE, pixels.data());
+    gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, used->w, used->h, pixelFormat, GL_UNSIGNED_BYTE, pixels);
+    SDL_UnlockSurface(used);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
