@@ -34,6 +34,10 @@ const char* SurfaceProblem(const SDL_Surface& surface)
 {
     if (surface.format == nullptr || surface.format->BytesPerPixel < 1 || surface.format->BytesPerPixel > 4)
         return "decoded image has an unusable pixel size";
+    // SDL's own conversions look every one-byte pixel up in the palette: a BMP claiming 3 bits per
+    // pixel came back with none, and the conversion to the display's format read through null.
+    if (surface.format->BytesPerPixel == 1 && surface.format->palette == nullptr)
+        return "decoded image has one-byte pixels without a palette";
     if (surface.w < 0 || surface.h < 0 || surface.pitch < surface.w * surface.format->BytesPerPixel)
         return "decoded image has rows longer than its pitch";
     if (surface.w > 0 && surface.h > 0 && surface.pixels == nullptr)
