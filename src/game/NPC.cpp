@@ -256,11 +256,14 @@ CNPC::~CNPC()
     space.RemoveObject(this);
     space.RemoveThinker(this);
     space.RemoveStepper(this);
+    // With a single part, m_geom is that part: asked only once the parts are gone, ODE would read
+    // a freed geometry.
+    const bool ownSpace = m_geom != nullptr && dGeomIsSpace(m_geom);
     for (const SGeomPart& part : m_geomParts)
         DestroyGeom(part.geom);
     DestroyGeom(m_upperGeom);
     DestroyGeom(m_lowerGeom);
-    if (m_geom != nullptr && dGeomIsSpace(m_geom))
+    if (ownSpace)
         dSpaceDestroy(reinterpret_cast<dSpaceID>(m_geom));
     // Each body takes its joints along: the definition's, or the rig's motor and drive joint.
     for (const auto& [name, body] : m_bodyByName)
