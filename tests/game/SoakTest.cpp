@@ -24,13 +24,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kFrames = 30000;
 constexpr std::uint32_t kFrameMs = 16;
 constexpr int kWarmUpFrames = 5000;
 constexpr int kSampleEvery = 1000;
@@ -42,6 +42,16 @@ constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
+
+// 30,000 frames, or VELMAR_SOAK_FRAMES: the test command's valgrind run plays a short soak (every
+// kind of object still made and destroyed many times), where a frame costs fifty times as much.
+// Memory is judged only in a run long enough to have a warmed-up stretch to judge.
+int Frames()
+{
+    const char* text = std::getenv("VELMAR_SOAK_FRAMES");
+    const int frames = text != nullptr ? std::atoi(text) : 0;
+    return frames > 0 ? frames : 30000;
+}
 
 // The ground is flat (height 10) south of z = 580, where the characters stand, and rolls
 // between 10 and 50 elsewhere, under the robots.
@@ -196,6 +206,7 @@ TEST_F(SoakTest, ThirtyThousandFramesOfASmallGameStayWithinBounds)
     // Models stay loaded for the life of the process, and this game needs its heavy robot.
     if (CModelManager::Get().FindResource("robot.ozm") != nullptr)
         GTEST_SKIP() << "robot.ozm was loaded earlier in this process";
+    const int frames = Frames();
     std::vector<SSample> samples;
     std::string runError;
     std::size_t peakObjects = 0, peakEntities = 0;
@@ -206,7 +217,7 @@ TEST_F(SoakTest, ThirtyThousandFramesOfASmallGameStayWithinBounds)
         runError = Run(kStartup);
         if (!runError.empty())
             return;
-        for (int frame = 1; frame <= kFrames; ++frame) {
+        for (int frame = 1; frame <= frames; ++frame) {
             if (Frame(std::uint32_t(frame) * kFrameMs) != 0) {
                 runError = "frame " + std::to_string(frame) + " asked to quit";
                 return;
@@ -230,13 +241,13 @@ TEST_F(SoakTest, ThirtyThousandFramesOfASmallGameStayWithinBounds)
     const auto booms = std::count(console.begin(), console.end(), "boom!");
     std::printf("%d frames in %.1f s; rockets %s, detonations %s, robots crashed %ld, robots the script "
                 "replaced %s; peaks: objects %zu, robots %d, entities %zu\n",
-                kFrames, seconds, rockets.c_str(), detonations.c_str(), long(booms), respawns.c_str(), peakObjects,
+                frames, seconds, rockets.c_str(), detonations.c_str(), long(booms), respawns.c_str(), peakObjects,
                 peakRobots, peakEntities);
 
     // The game did what it was built to do, all along.
-    EXPECT_GT(std::stoi(rockets), kFrames / 60) << "both characters kept firing";
-    EXPECT_GT(std::stoi(detonations), kFrames / 60);
-    EXPECT_GT(booms, 20) << "robots kept crashing into the hills";
+    EXPECT_GT(std::stoi(rockets), frames / 60) << "both characters kept firing";
+    EXPECT_GT(std::stoi(detonations), frames / 60);
+    EXPECT_GT(booms, frames / 1500) << "robots kept crashing into the hills";
     EXPECT_GT(CRobot::GetCount(), 0);
 
     // Nothing grew: the world, the robots, the entities.
@@ -256,6 +267,8 @@ TEST_F(SoakTest, ThirtyThousandFramesOfASmallGameStayWithinBounds)
     }
     if (kAddressSanitizer)
         std::printf("resident memory is not checked: AddressSanitizer keeps freed memory in quarantine\n");
+    else if (frames < 2 * kWarmUpFrames)
+        std::printf("resident memory is not checked: %d frames leave no warmed-up stretch\n", frames);
     else
         EXPECT_LE(high - low, 4096) << "resident memory after frame " << kWarmUpFrames << " ranged " << low << ".."
                                     << high << " KB";

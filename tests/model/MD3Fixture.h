@@ -113,16 +113,6 @@ inline std::int32_t ReadInt32(const std::string& bytes, std::size_t at)
     return static_cast<std::int32_t>(value);
 }
 
-inline bool HasLine(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-inline bool HasLineStartingWith(const std::vector<std::string>& lines, const std::string& start)
-{
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-}
-
 inline std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;

@@ -22,14 +22,7 @@
 namespace {
 
 using test::Console;
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& wanted)
-{
-    for (const std::string& line : lines)
-        if (line == wanted)
-            return true;
-    return false;
-}
+using test::HasLine;
 
 bool HasLineContaining(const std::vector<std::string>& lines, const std::string& wanted)
 {

@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "support/LoadingFixture.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 #include "vfs/FileSystem.h"
@@ -9,20 +10,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string Contents(CFile& file)
 {
@@ -55,14 +46,14 @@ protected:
         const int result = CFileSystem::Get().Init(app.c_str());
         const std::string printed = testing::internal::GetCapturedStdout();
         if (console)
-            *console = SplitLines(printed);
+            *console = test::Lines(printed);
         return result;
     }
 
     // The lines written to log.html since SetUp.
     std::vector<std::string> LogBody() const
     {
-        return SplitLines(test::ReadFile("log.html").substr(m_headerSize));
+        return test::Lines(test::ReadFile("log.html").substr(m_headerSize));
     }
 
     test::CTempDir m_dir;
