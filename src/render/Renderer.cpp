@@ -253,7 +253,7 @@ void CRenderer::ForgetCamera(const CCameraView* camera)
         m_camera = nullptr;
 }
 
-SDL_Surface* CRenderer::LoadSurface(const std::string& fileName)
+SDL_Surface* CRenderer::LoadSurface(const std::string& fileName, long long maxSide, const char* what)
 {
     std::unique_ptr<CFile> file = CFileSystem::Get().OpenUnique(fileName);
     if (!file) {
@@ -277,6 +277,13 @@ SDL_Surface* CRenderer::LoadSurface(const std::string& fileName)
                                          type == FILETYPE_TGA || type == FILETYPE_UNKNOWN);
     if (!check.problem.empty()) {
         SDL_SetError("%s", check.problem.c_str());
+        return nullptr;
+    }
+    if (check.width > maxSide || check.height > maxSide) {
+        const std::string problem = "the image is " + std::to_string(check.width) + " x " +
+                                    std::to_string(check.height) + " pixels; " + what + " may be at most " +
+                                    std::to_string(maxSide) + " on a side";
+        SDL_SetError("%s", problem.c_str());
         return nullptr;
     }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes, int(length));
