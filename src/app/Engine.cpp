@@ -1,4 +1,4 @@
-#include "core/Engine.h"
+#include "app/Engine.h"
 
 #include "core/Input.h"
 #include "core/Log.h"

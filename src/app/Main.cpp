@@ -1,6 +1,6 @@
 // Process entry: SDL is loaded with no subsystem started, then the engine runs.
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 
 #include <SDL.h>
 
