@@ -14,9 +14,9 @@
 
 #include "core/Log.h"
 #include "game/TerrainBlock.h"
+#include "render/Image.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
-#include "render/Renderer.h"
 #include "script/ScriptSystem.h"
 
 #include <SDL.h>
@@ -93,7 +93,7 @@ void CTerrain::Forget(const CTerrainBlock* block)
 
 int CTerrain::LoadHeightmap(const std::string& fileName)
 {
-    SDL_Surface* surface = CRenderer::Get().LoadSurface(fileName, kMaxSide, "height maps");
+    SDL_Surface* surface = LoadSurface(fileName, kMaxSide, "height maps");
     if (surface == nullptr) {
         CLog::Get().Error("Unable to load heightmap!");
         CLog::Get().Warning(fileName + ": " + SDL_GetError());

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "render/ImageCheck.h"
-
 #include "math/Vector3.h"
 
 #include <cstdint>
@@ -75,13 +73,6 @@ public:
     CCameraView* GetCamera() const { return m_camera; }
     // Drops camera if it is the current one (its owner is freeing it); the renderer then has none.
     void ForgetCamera(const CCameraView* camera);
-
-    // Decodes an image file from the virtual file system; a surface owned by the caller
-    // (free it with SDL_FreeSurface), or null with the reason in SDL_GetError. An image with a side
-    // over maxSide (at most kMaxImageSide counts) is refused before decoding, the reason naming
-    // what (for example "height maps").
-    SDL_Surface* LoadSurface(const std::string& fileName, long long maxSide = kMaxImageSide,
-                             const char* what = "images");
 
     // Enters pixel-space overlay drawing with material bound (may be null); 0, or -1 when already in 2D.
     int Begin2D(CMaterial* material);

@@ -5,8 +5,7 @@
 #include "support/ImageWriter.h"
 #include "support/LoadingFixture.h"
 
-#include "render/ImageCheck.h"
-#include "render/Renderer.h"
+#include "render/Image.h"
 
 #include <SDL.h>
 
@@ -27,14 +26,14 @@ std::string TgaHeader(int type, int width, int height, int bits)
                   0x20});
 }
 
-class ImageCheckTest : public ::testing::Test
+class ImageTest : public ::testing::Test
 {
 protected:
     // Loads name after writing bytes to it; the surface's size, or the refusal's reason.
     std::string Load(const std::string& name, const std::string& bytes)
     {
         test::WriteFile(name, bytes);
-        SDL_Surface* surface = CRenderer::Get().LoadSurface(name);
+        SDL_Surface* surface = LoadSurface(name);
         if (surface == nullptr)
             return std::string("refused: ") + SDL_GetError();
         const std::string size = std::to_string(surface->w) + " x " + std::to_string(surface->h);
@@ -45,7 +44,7 @@ protected:
     test::CLoadingScope m_loading;
 };
 
-TEST_F(ImageCheckTest, DeclaredSizesBeyondTheLimitsOrTheDataAreRefusedBeforeDecoding)
+TEST_F(ImageTest, DeclaredSizesBeyondTheLimitsOrTheDataAreRefusedBeforeDecoding)
 {
     const std::string png = Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                    0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 6, 0, 0, 0});
@@ -79,7 +78,7 @@ TEST_F(ImageCheckTest, DeclaredSizesBeyondTheLimitsOrTheDataAreRefusedBeforeDeco
 
     // Each format the engine promises is still read whatever the name says.
     ASSERT_TRUE(test::WritePngImage("named.tga", 4, 2, [](int, int) { return 0x102030u; }));
-    SDL_Surface* png2 = CRenderer::Get().LoadSurface("named.tga");
+    SDL_Surface* png2 = LoadSurface("named.tga");
     ASSERT_NE(nullptr, png2);
     EXPECT_EQ(4, png2->w);
     SDL_FreeSurface(png2);
