@@ -51,8 +51,8 @@ TEST_F(EngineDisplayTest, APointerMotionTurnsAndTiltsThePlayerInTheNextFrame)
         SDL_WarpMouse(Uint16(x += m.dx), Uint16(y += m.dy));
         Frame(now += 10);
         EXPECT_NEAR(-m.dx / 100.0f, std::remainder(Heading(player) - heading, 2 * float(M_PI)), 1e-4)
-            << m.dx << ", " << m.dy << ": right turns clockwise seen from above";
-        EXPECT_NEAR(m.dy / 120.0f, player->GetPitch() - pitch, 1e-5) << m.dx << ", " << m.dy << ": down looks down";
+            << m.dx << ", " << m.dy << ": a turn of -dx / 100 about +y";
+        EXPECT_NEAR(m.dy / 120.0f, player->GetPitch() - pitch, 1e-5) << m.dx << ", " << m.dy << ": a pitch of dy / 120";
     }
     Frame(now += 10);
     EXPECT_NEAR(0.0f, player->GetPitch(), 1e-5) << "no motion, no change";

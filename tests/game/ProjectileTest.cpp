@@ -81,6 +81,9 @@ protected:
         test::WriteModelDefinition("data/rocket.ozm", "rocket.obj", "");
         test::WriteModelDefinition("data/wall.ozm", "rocket.obj",
                                    "<box_geom name='w' subgroup='body' size_x='0.1' size_y='20' size_z='20'/>");
+        test::WriteModelDefinition("data/target.ozm", "rocket.obj",
+                                   "<box_body name='b' mass='30' x='1' y='1' z='1'>"
+                                   "<box_geom name='g' subgroup='body' size_x='1' size_y='1' size_z='1'/></box_body>");
         ASSERT_EQ("", Run("booms = 0 function Boom(e) booms = booms + 1 end\n"
                           "owner = CreateDooDad('rocket.ozm')"));
     }
@@ -88,9 +91,6 @@ protected:
     // A character of one 1 x 1 x 1 box of mass 30 at position: something a blast can push and hurt.
     CNPC* MakeTarget(const CVector3& position)
     {
-        test::WriteModelDefinition("data/target.ozm", "rocket.obj",
-                                   "<box_body name='b' mass='30' x='1' y='1' z='1'>"
-                                   "<box_geom name='g' subgroup='body' size_x='1' size_y='1' size_z='1'/></box_body>");
         Run("LoadModel('target.ozm') target = CreateNPC('target.ozm')");
         auto* target = dynamic_cast<CNPC*>(Global("target"));
         if (target != nullptr)
