@@ -118,7 +118,7 @@ int CallEventFunction(lua_State* L)
 
 // A script stuck in a loop never reaches the frame's console step, nor the end of the start-up:
 // every so many instructions the console writes what it holds unless something wrote it since
-// the last time (CConsole::KeepFlowing). About 0.05 s of script; a frame that ends in less keeps
+// the last time (CConsole::KeepFlowing). About 0.04 s of script; a frame that ends in less keeps
 // its single write.
 constexpr int kInstructionsPerConsoleCheck = 1 << 23;
 
