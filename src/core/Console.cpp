@@ -86,8 +86,8 @@ void CConsole::Open()
     if (m_open)
         return;
     m_open = true;
-    m_terminal = ::isatty(STDOUT_FILENO) != 0;
-    std::setvbuf(stdout, s_buffer, m_terminal ? _IOLBF : _IOFBF, sizeof s_buffer);
+    const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+    std::setvbuf(stdout, s_buffer, terminal ? _IOLBF : _IOFBF, sizeof s_buffer);
 
     struct sigaction action {};
     action.sa_sigaction = OnFaultSignal;

@@ -24,9 +24,6 @@ public:
     // it leaves a frame's single write alone and keeps a stalled frame's lines coming.
     void KeepFlowing();
 
-    // Whether stdout leads to a terminal (known once Open ran).
-    bool IsTerminal() const { return m_terminal; }
-
     // The size of the buffer the console owns.
     static constexpr std::size_t kBufferSize = 1 << 16;
 
@@ -34,7 +31,6 @@ private:
     CConsole() = default;
 
     bool m_open = false;
-    bool m_terminal = false;
     unsigned long m_flushes = 0;
     unsigned long m_flushesSeen = 0;
 };
