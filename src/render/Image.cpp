@@ -7,7 +7,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -62,13 +64,43 @@ void CheckTga(const std::uint8_t* bytes, std::size_t length, SImageCheck& check)
     }
 }
 
+// The image library's BMP decoder reads its header fields without noticing a file that ends
+// first, and goes on with whatever its variables held. So every byte it reads before the pixels
+// must be there: the 14-byte file header; the info header, whose first field is its size (12
+// bytes for the old OS/2 kind; any other size is read as the 40-byte Windows layout, and a longer
+// one, which the palette follows, is asked for whole); and, for 15, 16 or 32 bits a pixel unless
+// the header is plain RGB with the pixels right after it, three or four 4-byte colour masks read
+// straight after those 12 or 40 bytes.
 void CheckBmp(const std::uint8_t* bytes, std::size_t length, SImageCheck& check)
 {
-    if (length < 26) {
-        check.problem = "truncated BMP header";
+    constexpr unsigned long long kFileHeader = 14;
+    constexpr unsigned long long kSmallest = kFileHeader + 12;
+    if (length < kSmallest) {
+        check.problem = "truncated BMP header (" + std::to_string(length) + " of at least " +
+                        std::to_string(kSmallest) + " bytes)";
         return;
     }
-    if (Little32(bytes + 14) == 12) { // the old OS/2 header: 16-bit sizes
+    const unsigned long long infoSize = Little32(bytes + 14);
+    const bool os2 = infoSize == 12;
+    const unsigned long long infoRead = os2 ? 12 : 40;
+    const unsigned long long headers = kFileHeader + std::max(infoRead, infoSize);
+    if (length < headers) {
+        check.problem = "truncated BMP header (" + std::to_string(length) + " of " + std::to_string(headers) + " bytes)";
+        return;
+    }
+    const unsigned bits = Little16(bytes + (os2 ? 24 : 28));
+    const std::uint32_t compression = os2 ? 0 : Little32(bytes + 30);
+    const bool pixelsFollowHeader = Little32(bytes + 10) == kFileHeader + infoSize;
+    const unsigned masks = bits == 15 || bits == 16 ? 3 : bits == 32 ? 4 : 0;
+    if (masks != 0 && !(compression == 0 && pixelsFollowHeader)) {
+        const unsigned long long needed = kFileHeader + infoRead + 4ull * masks;
+        if (length < needed) {
+            check.problem = "truncated BMP colour masks (" + std::to_string(length) + " of " + std::to_string(needed) +
+                            " bytes)";
+            return;
+        }
+    }
+    if (os2) { // 16-bit sizes
         check.width = Little16(bytes + 18);
         check.height = Little16(bytes + 20);
         return;

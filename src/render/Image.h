@@ -31,9 +31,9 @@ struct SImageCheck
 // stay far below; it also keeps every row within the 16-bit row length of the image library.
 constexpr long long kMaxImageSide = 8192;
 
-// Checks the file's header: its format, its declared size against kMaxImageSide, and that the
-// pixel data it needs can be there at all (a TGA's, compressed or not). tgaByName: the file's
-// name says TGA or gives no type.
+// Checks the file's header: its format, its declared size against kMaxImageSide, that the
+// pixel data it needs can be there at all (a TGA's, compressed or not), and that a BMP holds every
+// header byte its decoder reads. tgaByName: the file's name says TGA or gives no type.
 SImageCheck CheckImage(const std::uint8_t* bytes, std::size_t length, bool tgaByName);
 
 struct SDL_Surface;

@@ -19,6 +19,31 @@ std::string Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
+std::string Little16(unsigned v)
+{
+    return Bytes({int(v & 0xff), int(v >> 8 & 0xff)});
+}
+
+std::string Little32(unsigned v)
+{
+    return Little16(v & 0xffff) + Little16(v >> 16);
+}
+
+// A BMP's file header (pixels at offset) and info header of infoSize bytes: 12 is the OS/2 kind
+// with 16-bit sizes, any other the 40-byte Windows layout, padded with zeros to infoSize.
+std::string BmpHeaders(unsigned infoSize, int width, int height, unsigned bits, unsigned compression, unsigned offset)
+{
+    std::string info = Little32(infoSize);
+    if (infoSize == 12)
+        info += Little16(unsigned(width)) + Little16(unsigned(height)) + Little16(1) + Little16(bits);
+    else
+        info += Little32(unsigned(width)) + Little32(unsigned(height)) + Little16(1) + Little16(bits) +
+                Little32(compression) + std::string(20, '\0');
+    if (info.size() < infoSize)
+        info.resize(infoSize, '\0');
+    return "BM" + Little32(0) + Little32(0) + Little32(offset) + info;
+}
+
 // A TGA header: type, width, height, bits per pixel, top row first.
 std::string TgaHeader(int type, int width, int height, int bits)
 {
@@ -48,8 +73,7 @@ TEST_F(ImageTest, DeclaredSizesBeyondTheLimitsOrTheDataAreRefusedBeforeDecoding)
 {
     const std::string png = Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                    0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 6, 0, 0, 0});
-    const std::string bmp = Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                   0x40, 0x42, 0x0f, 0, 2, 0, 0, 0, 1, 0, 32, 0});
+    const std::string bmp = BmpHeaders(40, 1000000, 2, 32, 0, 54);
     const std::string jpeg = Bytes({0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, 0xff, 0xff, 0xff, 0xff, 1});
     const struct
     {
@@ -82,6 +106,60 @@ TEST_F(ImageTest, DeclaredSizesBeyondTheLimitsOrTheDataAreRefusedBeforeDecoding)
     ASSERT_NE(nullptr, png2);
     EXPECT_EQ(4, png2->w);
     SDL_FreeSurface(png2);
+}
+
+// SDL_image's BMP decoder reads its header fields whether or not the file has them, and goes on
+// with what its variables happened to hold.
+TEST_F(ImageTest, ABmpIsDecodedOnlyWithEveryHeaderByteItsDecoderReads)
+{
+    ASSERT_TRUE(test::WriteBmpImage("written.bmp", 2, 2, [](int x, int y) { return 0x102030u * unsigned(x + y); }));
+    const std::string written = test::ReadFile("written.bmp"); // a 40-byte header, 24 bits
+    ASSERT_EQ(54u + 2 * 8, written.size());
+    const std::string v5 = BmpHeaders(124, 2, 2, 24, 0, 138) + std::string(16, '\x40');
+    const std::string os2 = BmpHeaders(12, 1, 1, 24, 0, 26) + Bytes({1, 2, 3, 0});
+    // 16 bits a pixel in bit fields: three masks after the 40 bytes, then the pixels.
+    const std::string fields = BmpHeaders(40, 1, 1, 16, 3, 66) + Little32(0xf800) + Little32(0x07e0) +
+                               Little32(0x001f) + Bytes({0xff, 0xff, 0, 0});
+    // 32 bits a pixel of plain RGB with a gap before the pixels: the decoder reads four masks.
+    const std::string gap = BmpHeaders(40, 1, 1, 32, 0, 70) + std::string(16, '\xff') + Bytes({1, 2, 3, 4});
+    // An info header claiming nearly 4 GB, which the decoder reads as 40 bytes.
+    const std::string huge = written.substr(0, 14) + Little32(0xfffffff0u) + written.substr(18, 44);
+    const struct
+    {
+        std::string bytes;
+        const char* answer;
+    } cases[] = {
+        {written.substr(0, 2), "refused: truncated BMP header (2 of at least 26 bytes)"},
+        {written.substr(0, 18), "refused: truncated BMP header (18 of at least 26 bytes)"},
+        {written.substr(0, 30), "refused: truncated BMP header (30 of 54 bytes)"},
+        {written.substr(0, 53), "refused: truncated BMP header (53 of 54 bytes)"},
+        {written, "2 x 2"},
+        {os2.substr(0, 25), "refused: truncated BMP header (25 of at least 26 bytes)"},
+        {os2, "1 x 1"},
+        {v5.substr(0, 70), "refused: truncated BMP header (70 of 138 bytes)"},
+        {v5, "2 x 2"},
+        {huge, "refused: truncated BMP header (62 of 4294967294 bytes)"},
+        {fields.substr(0, 62), "refused: truncated BMP colour masks (62 of 66 bytes)"},
+        {fields, "1 x 1"},
+        {gap.substr(0, 62), "refused: truncated BMP colour masks (62 of 70 bytes)"},
+        {gap, "1 x 1"},
+        {BmpHeaders(40, 1, 1, 32, 0, 54) + Bytes({1, 2, 3, 4}), "1 x 1"}, // its masks are implied
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.answer, Load("case.bmp", c.bytes)) << c.bytes.size() << " bytes";
+}
+
+// Headers the decoder reads whole but whose pixel sizes it cannot represent: the surfaces it
+// makes are refused (the fuzzing findings image/bmp-35327-bits-per-pixel and
+// texture/bmp-3-bits-per-pixel-no-palette, whose own headers are cut short).
+TEST_F(ImageTest, DecodedSurfacesWithUnusablePixelsAreRefused)
+{
+    // 35,327 bits: a 64-byte pixel size, and a 16-bit pitch that wrapped under its rows.
+    EXPECT_EQ("refused: decoded image has an unusable pixel size",
+              Load("wide.bmp", BmpHeaders(40, 1064, -1, 35327, 0, 54) + std::string(2560, '\0')));
+    // 10,243 bits: one-byte pixels with colour masks and no palette.
+    EXPECT_EQ("refused: decoded image has one-byte pixels without a palette",
+              Load("masked.bmp", BmpHeaders(40, 4, 4, 10243, 0x3200, 54) + std::string(16, '\0')));
 }
 
 } // namespace
