@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 #include "render/Renderer.h"
 #include "core/Log.h"
 #include "vfs/FileSystem.h"

@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 
-#include "render/Renderer.h"
+#include "render/Image.h"
 
 #include <SDL.h>
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::CByteReader reader(data, size);
     const std::string name = fuzz::WriteRestUnderChosenName(reader, {"image.tga", "image", "image.png", "image.jpg", "image.bmp"});
 
-    SDL_Surface* surface = CRenderer::Get().LoadSurface(name);
+    SDL_Surface* surface = LoadSurface(name);
     if (surface == nullptr)
         return 0;
     FUZZ_CHECK(surface->w >= 0 && surface->h >= 0, "a surface of negative size");

@@ -21,7 +21,7 @@
 #include "BoxModel.h"
 #include "MD3Writer.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "script/ScriptSystem.h"

@@ -1,6 +1,8 @@
 // Characters. Open cases and their answers:
 // - Angular motors from a definition use as many axes as it gives, counted from axis 0 up to the
-//   first one of zero length; their stops then hold (an axis with both stops at 0 is locked).
+//   first one of zero length. ODE measures no angle for them, so every sub-step tells each one how
+//   far its first body has turned relative to its second about each axis since the character was
+//   made (CMotorAngles): the stops then hold about those axes, both at 0 locking the turn.
 // - A body whose mass cannot be simulated (none, negative) is left out with its geometries, with
 //   "Unable to create body NAME"; a definition where no body can be made fails as one without bodies.
 // - Joint axes of zero length, hinge-2 axes that are parallel and values that are NaN are left
@@ -245,6 +247,8 @@ void CNPC::BuildFromTemplates()
             made = CPhysicsWorld::Get().CreateJoint(first->second, second->second, joint->m_kind);
             if (made != nullptr)
                 SetJoint(made, *joint);
+            if (made != nullptr && joint->m_kind == JOINT_AMOTOR && dJointGetAMotorNumAxes(made) > 0)
+                m_motorAngles.Add(made);
         }
         m_jointByName[name] = made;
     }
@@ -335,6 +339,19 @@ void CNPC::AdvanceFrames(bool upper)
     }
 }
 
+void CNPC::Animate()
+{
+    // Once a frame, whether the character is drawn (Draw) or only thinks (Think): one killed out of
+    // view still comes to the end of its death.
+    const std::uint32_t tick = CTimer::Get().GetTicks();
+    if (!m_isMD3 || (m_animated && tick == m_animatedTick))
+        return;
+    m_animated = true;
+    m_animatedTick = tick;
+    AdvanceFrames(true);
+    AdvanceFrames(false);
+}
+
 void CNPC::Draw()
 {
     if (!m_isMD3) {
@@ -343,8 +360,7 @@ void CNPC::Draw()
                 m_model->DrawSubgroup(part.name, GetBodyPosition(body), GetBodyRotation(body));
         return;
     }
-    AdvanceFrames(true);
-    AdvanceFrames(false);
+    Animate();
     const CMD3FrameState states[2] = {{"upper", int(m_upperFrame), int(m_upperNextFrame), m_upperLerp},
                                       {"lower", int(m_lowerFrame), int(m_lowerNextFrame), m_lowerLerp}};
     CWeapon* weapon = GetWeapon();
@@ -465,6 +481,7 @@ void PrintCharacterFailure(const std::runtime_error& error)
 
 void CNPC::Think()
 {
+    Animate();
     if (m_state == NPC_DEAD)
         return;
     m_aim = m_look;
@@ -474,6 +491,7 @@ void CNPC::Think()
 
 void CNPC::PhysicsStep()
 {
+    m_motorAngles.Feed();
     if (CGeomInfo* info = GetGeomInfo(m_geom); info && info->onGround) {
         info->onGround = false;
         std::cout << "WOOT!" << '\n';

@@ -2,7 +2,9 @@
 
 #include "game/ControllableObject.h"
 #include "physics/GeomInfo.h"
+#include "physics/MotorAngles.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -62,9 +64,10 @@ public:
     void ApplyForce(const CVector3& force) override;
     // Takes amount from the health (NaN and infinities are ignored); at 0 or below it starts dying.
     void ApplyDamage(float amount) override;
-    // Resets the aim to the look and raises "OnThink", unless dead.
+    // Advances the animation (see Animate), then resets the aim to the look and raises "OnThink",
+    // unless dead.
     void Think() override;
-    // Drives the rig's wheel for the state.
+    // Tells the definition's angular motors their angles and drives the rig's wheel for the state.
     void PhysicsStep() override;
     // Prints the look and fires the held weapon.
     void Fire() override;
@@ -116,6 +119,9 @@ protected:
     CGeomInfo* NewInfo(const CGeomInfo& from);
     // Advances the torso's (upper) or the legs' frame counters by the frame time.
     void AdvanceFrames(bool upper);
+    // Advances both parts' frames by this frame's time, once a frame however often it is called
+    // (MD3 characters only); the end of the death makes the character dead.
+    void Animate();
 
     int m_health = kMaxHealth;
     int m_maxHealth = kMaxHealth;
@@ -127,6 +133,8 @@ protected:
     unsigned m_lowerFrame = 0, m_lowerNextFrame = 0, m_lowerPendingFrame = 0;
     float m_upperLerp = 0.0f;
     float m_lowerLerp = 0.0f;
+    bool m_animated = false;
+    std::uint32_t m_animatedTick = 0; // the timer's tick of the frame last animated
     CModel* m_model = nullptr; // owned by the model manager
     CModel_MD3* m_character = nullptr; // m_model as a character model, or null
     bool m_isMD3 = false;
@@ -143,6 +151,7 @@ protected:
     dJointID m_driveJoint = nullptr;
     std::map<std::string, dBodyID> m_bodyByName;
     std::map<std::string, dJointID> m_jointByName;
+    CMotorAngles m_motorAngles; // the definition's angular motors
     bool m_hasGeomSpace = false;
     std::vector<SGeomPart> m_geomParts;
     std::vector<std::unique_ptr<CGeomInfo>> m_infos;

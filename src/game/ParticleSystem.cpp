@@ -145,9 +145,12 @@ int ScriptCreateRadialParticleSystem(lua_State* L)
         S::PushNil(L);
         return 1;
     }
-    if (count > CParticleSystem::kMaxParticles)
-        CLog::Get().Warning("Particle count " + std::to_string(count) + " cut to " +
+    if (count > CParticleSystem::kMaxParticles) {
+        // The number as the script gave it: the count read is already clamped to the int range.
+        const char* asked = S::GetString(L, -1);
+        CLog::Get().Warning(std::string("Particle count ") + (asked ? asked : "?") + " cut to " +
                             std::to_string(CParticleSystem::kMaxParticles));
+    }
     S::PushHandle(L, Register(new CRadialParticleSystem(centre, material, count)));
     return 1;
 }

@@ -120,6 +120,7 @@ void CRobot::Think()
 
 void CRobot::PhysicsStep()
 {
+    m_motorAngles.Feed();
     const CVector3 position = GetPosition();
     const CVector3 velocity = GetLinearVelocity();
 

@@ -1,17 +1,22 @@
+// Size: a map may be at most kMaxSide pixels on a side. Each pixel costs about 120 bytes once
+// built (vertex, normal and texture coordinate arrays, and the physics mesh's tree of boxes), so
+// 4097 takes some 2 GB and 8192 would take 8; a larger image is refused before it is decoded.
+//
 // Blocks: a map of S pixels per side is cut into blocks of S / 16 + 1 points
 // per side, neighbours sharing their edge points, B = (S - 1) / 16 blocks per
 // row and column. That tiles the grid exactly at 257 and leaves the far part
 // bare at 129 (8 x 8 blocks of 9 points cover points 0..64). From 272 pixels
 // on, B such blocks would reach past the grid: only the blocks that lie wholly
-// inside it are made, so the far edge may stay bare there too.
+// inside it are made, so the far edge may stay bare there too. Whenever blocks leave a band bare,
+// the log says how wide.
 
 #include "game/Terrain.h"
 
 #include "core/Log.h"
 #include "game/TerrainBlock.h"
+#include "render/Image.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
-#include "render/Renderer.h"
 #include "script/ScriptSystem.h"
 
 #include <SDL.h>
@@ -88,7 +93,7 @@ void CTerrain::Forget(const CTerrainBlock* block)
 
 int CTerrain::LoadHeightmap(const std::string& fileName)
 {
-    SDL_Surface* surface = CRenderer::Get().LoadSurface(fileName);
+    SDL_Surface* surface = LoadSurface(fileName, kMaxSide, "height maps");
     if (surface == nullptr) {
         CLog::Get().Error("Unable to load heightmap!");
         CLog::Get().Warning(fileName + ": " + SDL_GetError());
@@ -106,11 +111,23 @@ int CTerrain::LoadHeightmap(const std::string& fileName)
     const int side = m_size / 16 + 1;
     const int quads = side - 1;
     const int perRow = quads > 0 ? std::min((m_size - 1) / 16, (m_size - 1) / quads) : 0;
+    const int covered = perRow > 0 ? perRow * quads + 1 : 0;
+    if (covered < m_size) {
+        const int band = m_size - covered;
+        CLog::Get().Warning(fileName + ": the terrain covers " + std::to_string(covered) + " x " +
+                            std::to_string(covered) + " of its " + std::to_string(m_size) + " x " +
+                            std::to_string(m_size) + " pixels; a band " + std::to_string(band) + " pixels (" +
+                            std::to_string(band * int(SHeightGrid::kSpacing)) +
+                            " units) wide along the far x and z edges has no ground");
+    }
     m_blocks.clear();
     m_blocks.reserve(std::size_t(perRow) * std::size_t(perRow));
-    for (int row = 0; row < perRow; ++row)
-        for (int column = 0; column < perRow; ++column)
-            m_blocks.push_back(new CTerrainBlock(grid, column, row, side));
+    if (perRow > 0) {
+        const auto indices = std::make_shared<const STerrainIndices>(side);
+        for (int row = 0; row < perRow; ++row)
+            for (int column = 0; column < perRow; ++column)
+                m_blocks.push_back(new CTerrainBlock(grid, column, row, indices));
+    }
     return 0;
 }
 

@@ -10,6 +10,9 @@ class CTerrainBlock;
 class CTerrain
 {
 public:
+    // The largest height map, in pixels on a side.
+    static constexpr int kMaxSide = 4097;
+
     // The process-wide terrain; lives until process exit.
     static CTerrain& Get();
 
@@ -19,7 +22,8 @@ public:
     int Shutdown();
 
     // Builds the blocks of the square image fileName, replacing the list of the last load (whose
-    // blocks stay in the world); 0, or -1 (logged) when the image cannot be read or is not square.
+    // blocks stay in the world); 0, or -1 (logged) when the image cannot be read, is larger than
+    // kMaxSide or is not square. A band the blocks leave bare at the far edges is logged.
     int LoadHeightmap(const std::string& fileName);
     // Gives every block of the last load material fileName (through the material manager); 0, or -1
     // when it cannot be loaded (nothing changes).

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <utility>
 
 // The arrays are handed to GL and ODE as packed float triples.
 static_assert(sizeof(CVector3) == 3 * sizeof(float));
@@ -24,9 +25,32 @@ CVector3 SHeightGrid::Normal(int x, int z) const
     return CVector3(h - Height(cx + 1, cz), 1.0f, h - Height(cx, cz + 1)).Normalized();
 }
 
-CTerrainBlock::CTerrainBlock(const SHeightGrid& grid, int column, int row, int side) : m_side(side)
+STerrainIndices::STerrainIndices(int side) : side(side)
 {
     const int n = side;
+    const int quads = n - 1;
+    triangles.reserve(std::size_t(quads) * std::size_t(quads) * 6);
+    for (int z = 0; z < quads; ++z) {
+        for (int x = 0; x < quads; ++x) {
+            const int k = x + n * z;
+            triangles.insert(triangles.end(), {k, k + n, k + 1, k + 1, k + n, k + n + 1});
+        }
+    }
+    // Every row of quads is one strip, so the whole block is drawn whatever its side.
+    strips.reserve(std::size_t(quads) * std::size_t(n) * 2);
+    for (int r = 0; r < quads; ++r) {
+        for (int x = 0; x < n; ++x) {
+            strips.push_back(std::uint32_t(r * n + x));
+            strips.push_back(std::uint32_t((r + 1) * n + x));
+        }
+    }
+}
+
+CTerrainBlock::CTerrainBlock(const SHeightGrid& grid, int column, int row,
+                             std::shared_ptr<const STerrainIndices> indices)
+    : m_side(indices->side), m_indices(std::move(indices))
+{
+    const int n = m_side;
     const int quads = n - 1;
     const std::size_t count = std::size_t(n) * std::size_t(n);
     m_vertices.reserve(count);
@@ -44,25 +68,9 @@ CTerrainBlock::CTerrainBlock(const SHeightGrid& grid, int column, int row, int s
         }
     }
 
-    m_triIndices.reserve(std::size_t(quads) * std::size_t(quads) * 6);
-    for (int z = 0; z < quads; ++z) {
-        for (int x = 0; x < quads; ++x) {
-            const int k = x + n * z;
-            m_triIndices.insert(m_triIndices.end(), {k, k + n, k + 1, k + 1, k + n, k + n + 1});
-        }
-    }
-
-    // Every row of quads is one strip, so the whole block is drawn whatever its side.
-    m_stripIndices.reserve(std::size_t(quads) * std::size_t(n) * 2);
-    for (int r = 0; r < quads; ++r) {
-        for (int x = 0; x < n; ++x) {
-            m_stripIndices.push_back(std::uint32_t(r * n + x));
-            m_stripIndices.push_back(std::uint32_t((r + 1) * n + x));
-        }
-    }
-
     m_info.owner = this;
-    m_geom = CreateTriMeshGeom(&m_vertices[0].x, m_triIndices.data(), int(count), int(m_triIndices.size()), nullptr);
+    const std::vector<int>& triangles = m_indices->triangles;
+    m_geom = CreateTriMeshGeom(&m_vertices[0].x, triangles.data(), int(count), int(triangles.size()), nullptr);
     SetGeomInfo(m_geom, &m_info);
     CPhysicsSpace::Get().AddObject(this);
 }
@@ -85,5 +93,6 @@ void CTerrainBlock::Draw()
     glColor3f(1.0f, 1.0f, 1.0f);
     const GLsizei stripLength = GLsizei(m_side) * 2;
     for (int r = 0; r + 1 < m_side; ++r)
-        glDrawElements(GL_TRIANGLE_STRIP, stripLength, GL_UNSIGNED_INT, m_stripIndices.data() + std::size_t(r) * stripLength);
+        glDrawElements(GL_TRIANGLE_STRIP, stripLength, GL_UNSIGNED_INT,
+                       m_indices->strips.data() + std::size_t(r) * stripLength);
 }

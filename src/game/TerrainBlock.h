@@ -4,6 +4,7 @@
 #include "physics/GeomInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CMaterial;
@@ -23,16 +24,27 @@ struct SHeightGrid
     CVector3 Normal(int x, int z) const;
 };
 
+// The index arrays of a block of side vertices per side, the same for every block of that side:
+// the blocks of one map share one.
+struct STerrainIndices
+{
+    explicit STerrainIndices(int side);
+
+    int side;
+    std::vector<int> triangles; // two triangles per quad, for the physics
+    std::vector<std::uint32_t> strips; // side - 1 strips of 2 * side indices, for drawing
+};
+
 // One square piece of the terrain: n x n grid points drawn as triangle strips
 // with the terrain's texture stretched over the whole map, and a triangle
 // mesh the physics collides with. A world object with no body.
 class CTerrainBlock : public CObject
 {
 public:
-    // Builds the block of side vertices whose first grid point is (column, row) of grid, and
-    // joins the world list and the collision space. side must be at least 2 and the block
-    // must lie inside the grid.
-    CTerrainBlock(const SHeightGrid& grid, int column, int row, int side);
+    // Builds the block of indices->side vertices whose first grid point is (column, row) of grid,
+    // and joins the world list and the collision space. The side must be at least 2 and the block
+    // must lie inside the grid. The block keeps a share of indices.
+    CTerrainBlock(const SHeightGrid& grid, int column, int row, std::shared_ptr<const STerrainIndices> indices);
     // Leaves the world list and the terrain's list, and destroys the mesh.
     ~CTerrainBlock() override;
 
@@ -50,13 +62,12 @@ public:
     // Two floats (u, v) per vertex.
     const std::vector<float>& GetTexCoords() const { return m_texCoords; }
     // side - 1 strips of 2 * side indices each, one per row of quads.
-    const std::vector<std::uint32_t>& GetStripIndices() const { return m_stripIndices; }
+    const std::vector<std::uint32_t>& GetStripIndices() const { return m_indices->strips; }
 
 private:
     CMaterial* m_material = nullptr;
     int m_side = 0;
-    std::vector<std::uint32_t> m_stripIndices;
-    std::vector<int> m_triIndices;
+    std::shared_ptr<const STerrainIndices> m_indices; // the physics mesh reads them as long as it lives
     std::vector<CVector3> m_vertices;
     std::vector<CVector3> m_normals;
     std::vector<float> m_texCoords;

@@ -11,6 +11,7 @@
 #include "render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -23,6 +24,27 @@ constexpr int kMaxContacts = 10;
 bool IsSpace(dGeomID geom)
 {
     return dGeomIsSpace(geom) != 0;
+}
+
+// A contact the solver can use: a finite point and depth, and a normal of unit length. A sphere whose
+// centre lies exactly on a mesh triangle (a character set down at ground height) gets a normal of
+// 0/0 from ODE's collider; a joint made from it fails every world step.
+bool IsUsableContact(const dContactGeom& contact)
+{
+    const dReal* n = contact.normal;
+    const dReal length2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    return std::isfinite(contact.depth) && std::isfinite(contact.pos[0]) && std::isfinite(contact.pos[1]) &&
+           std::isfinite(contact.pos[2]) && std::fabs(length2 - 1) < 1e-3;
+}
+
+// Moves the usable contacts of the first n to the front; how many there are.
+int KeepUsableContacts(dContact* contacts, int n)
+{
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (IsUsableContact(contacts[i].geom))
+            contacts[kept++] = contacts[i];
+    return kept;
 }
 
 // The list may grow while it is walked: new entries are visited in the same walk. A failure
@@ -127,8 +149,8 @@ struct SNearCallback
             return;
 
         dContact contacts[kMaxContacts];
-        const int n = dCollide(a, b, kMaxContacts, &contacts[0].geom, sizeof(dContact));
-        if (n < 1)
+        const int touching = dCollide(a, b, kMaxContacts, &contacts[0].geom, sizeof(dContact));
+        if (touching < 1)
             return;
         CGeomInfo* infoA = GetGeomInfo(a);
         CGeomInfo* infoB = GetGeomInfo(b);
@@ -151,6 +173,8 @@ struct SNearCallback
 
         CPhysicsSpace& space = CPhysicsSpace::Get();
         dWorldID world = CPhysicsWorld::Get().GetWorldID();
+        // The geometries touch whatever their contacts are like: the events above go out all the same.
+        const int n = KeepUsableContacts(contacts, touching);
         for (int i = 0; i < n; ++i) {
             dContact& contact = contacts[i];
             if (probeA && contact.geom.pos[1] < groundA)

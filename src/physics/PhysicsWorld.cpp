@@ -4,51 +4,11 @@
 #include "physics/FrustumGeom.h"
 #include "physics/JointFunctions.h"
 #include "physics/OdeFailure.h"
+#include "physics/OdeMemory.h"
 #include "physics/PhysicsSpace.h"
 #include "script/Handle.h"
 
 #include <cmath>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMAR_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMAR_LEAK_CHECK 1
-#endif
-#endif
-#ifdef VELMAR_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
-namespace {
-
-// ODE's memory for a step it fails inside is lost with the step (see CPhysicsWorld::Init): in
-// sanitizer builds, the leak checker is told not to count what ODE allocates while stepping.
-struct SStepAllocations
-{
-    SStepAllocations()
-    {
-#ifdef VELMAR_LEAK_CHECK
-        __lsan_disable();
-#endif
-    }
-    ~SStepAllocations()
-    {
-#ifdef VELMAR_LEAK_CHECK
-        __lsan_enable();
-#endif
-    }
-};
-
-// Lets go of a threading object for good, without freeing it (see CPhysicsWorld::Init).
-void Abandon([[maybe_unused]] dThreadingImplementationID threading)
-{
-#ifdef VELMAR_LEAK_CHECK
-    __lsan_ignore_object(threading);
-#endif
-}
-
-} // namespace
 
 CPhysicsWorld& CPhysicsWorld::Get()
 {
@@ -64,22 +24,30 @@ int CPhysicsWorld::Init()
     // assertion) and its handler returns. The handlers log the failure and throw COdeFailure, which
     // ODE, being C++ inside, lets unwind through its own frames. It is caught where the engine calls
     // into ODE, so that only the piece of work that failed is lost:
-    // - the world step (StepWorld): the bodies it broke are put back, and the world gets a fresh
-    //   threading object. The step's jobs stay queued on the old one, whose destructor checks the
-    //   queue is empty (another failure, inside a destructor, where no exception may leave), so it
-    //   is abandoned, never freed: a few kilobytes per failed step, with the step's own memory;
+    // - the world step (StepWorld): the bodies it broke are put back, and the world gets fresh
+    //   stepping machinery (a threading object and working memory). The old machinery cannot be
+    //   handed back through ODE (the threading object's destructor fails on the step's jobs still
+    //   queued), so its blocks are freed directly (see OdeMemory.h);
     // - each thinker, stepper and contact-feedback call, and each space-walk callback (collisions and
     //   queries; see CPhysicsSpace): an exception unwinding through ODE's walk of a space would leave
     //   that space locked for good;
     // - script functions: CScriptSystem turns the exception into a script error.
     // Errors thrown anywhere else (start-up, shut-down) are not caught: they stop the engine as ODE
     // would have, with the reason in the log.
+    ode_memory::Install();
     InstallOdeHandlers();
     dInitODE2(0);
     // The solver draws from ODE's process-wide generator: restarting it makes the same script give
     // the same world, whatever ran before in the process.
     dRandSetSeed(0);
     m_world = dWorldCreate();
+    // The world's working-memory record is made now, outside any stepping machinery: it lives as
+    // long as the world, while what a step puts in it can be thrown away.
+    dWorldStepReserveInfo reserve{};
+    reserve.struct_size = sizeof(reserve);
+    reserve.reserve_factor = dWORLDSTEP_RESERVEFACTOR_DEFAULT;
+    reserve.reserve_minimum = dWORLDSTEP_RESERVESIZE_DEFAULT;
+    dWorldSetStepMemoryReservationPolicy(m_world, &reserve);
     ReplaceThreading();
     dWorldSetGravity(m_world, 0, -9.8, 0);
     dWorldSetERP(m_world, 0.8);
@@ -109,10 +77,18 @@ int CPhysicsWorld::Shutdown()
 
 void CPhysicsWorld::ReplaceThreading()
 {
-    if (m_threading != nullptr)
-        Abandon(m_threading);
-    m_threading = dThreadingAllocateSelfThreadedImplementation();
+    const unsigned old = ode_memory::NewGeneration();
+    dThreadingImplementationID previous = m_threading;
+    {
+        const ode_memory::CMachineryScope machinery;
+        m_threading = dThreadingAllocateSelfThreadedImplementation();
+    }
+    // Lets go of everything the world made with the previous threading object.
     dWorldSetStepThreadingImplementation(m_world, dThreadingImplementationGetFunctions(m_threading), m_threading);
+    if (previous == nullptr)
+        return;
+    dWorldCleanupWorkingMemory(m_world);
+    ode_memory::FreeGenerationsUpTo(old);
 }
 
 dBodyID CPhysicsWorld::CreateBody(const dMass& mass, float x, float y, float z)
@@ -188,7 +164,7 @@ void CPhysicsWorld::StepWorld()
 {
     m_bodyCheck.BeforeStep(CPhysicsSpace::Get().GetObjects());
     try {
-        const SStepAllocations allocations;
+        const ode_memory::CMachineryScope machinery;
         dWorldQuickStep(m_world, kSubStep);
     } catch (const COdeFailure&) {
         ++m_failedSteps;

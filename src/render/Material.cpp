@@ -1,6 +1,7 @@
 #include "render/Material.h"
 
 #include "core/Log.h"
+#include "render/Image.h"
 #include "render/Renderer.h"
 
 #include <GL/gl.h>
@@ -62,7 +63,7 @@ bool UploadLayout(const SDL_Surface* surface, GLenum* pixelFormat)
 
 int CMaterial::Load(const std::string& fileName)
 {
-    SDL_Surface* surface = CRenderer::Get().LoadSurface(fileName);
+    SDL_Surface* surface = LoadSurface(fileName);
     if (surface == nullptr) {
         CLog::Get().Warning("Unable to create SDL_Surface* from " + fileName + ": " + SDL_GetError());
         return -1;

@@ -5,7 +5,6 @@
 #include "render/CameraView.h"
 #include "render/Environment.h"
 #include "render/GUI.h"
-#include "render/ImageCheck.h"
 #include "render/Material.h"
 #include "script/ScriptSystem.h"
 #include "vfs/FileSystem.h"
@@ -26,24 +25,6 @@ using S = CScriptSystem;
 constexpr int kMaxWindowSize = 16384;
 // Alpha below this is treated as a hole by the overlay's alpha test.
 constexpr float kOverlayAlphaRef = 0.0625f;
-
-// Why a decoded surface cannot be used, or null. Everything that reads one steps through rows by
-// the pitch and through pixels by their byte size, so both must fit: a decoder handed back a BMP
-// that claimed 35,327 bits per pixel as a surface whose rows were longer than its pitch.
-const char* SurfaceProblem(const SDL_Surface& surface)
-{
-    if (surface.format == nullptr || surface.format->BytesPerPixel < 1 || surface.format->BytesPerPixel > 4)
-        return "decoded image has an unusable pixel size";
-    // SDL's own conversions look every one-byte pixel up in the palette: a BMP claiming 3 bits per
-    // pixel came back with none, and the conversion to the display's format read through null.
-    if (surface.format->BytesPerPixel == 1 && surface.format->palette == nullptr)
-        return "decoded image has one-byte pixels without a palette";
-    if (surface.w < 0 || surface.h < 0 || surface.pitch < surface.w * surface.format->BytesPerPixel)
-        return "decoded image has rows longer than its pitch";
-    if (surface.w > 0 && surface.h > 0 && surface.pixels == nullptr)
-        return "decoded image has no pixels";
-    return nullptr;
-}
 
 int ScriptSetVideoMode(lua_State* L)
 {
@@ -251,64 +232,6 @@ void CRenderer::ForgetCamera(const CCameraView* camera)
 {
     if (camera != nullptr && camera == m_camera)
         m_camera = nullptr;
-}
-
-SDL_Surface* CRenderer::LoadSurface(const std::string& fileName)
-{
-    std::unique_ptr<CFile> file = CFileSystem::Get().OpenUnique(fileName);
-    if (!file) {
-        CLog::Get().Warning("Unable to load " + fileName);
-        SDL_SetError("file not found");
-        return nullptr;
-    }
-    std::string buffer;
-    const void* bytes = file->Map();
-    std::size_t length = std::size_t(std::max(file->GetLength(), 0));
-    if (bytes == nullptr) {
-        if (file->ReadAll(buffer) != 0) {
-            SDL_SetError("cannot read %s", fileName.c_str());
-            return nullptr;
-        }
-        bytes = buffer.data();
-        length = buffer.size();
-    }
-    const int type = CFileSystem::GetFileType(fileName);
-    const SImageCheck check = CheckImage(static_cast<const std::uint8_t*>(bytes), length,
-                                         type == FILETYPE_TGA || type == FILETYPE_UNKNOWN);
-    if (!check.problem.empty()) {
-        SDL_SetError("%s", check.problem.c_str());
-        return nullptr;
-    }
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes, int(length));
-    if (stream == nullptr)
-        return nullptr;
-    // Only the formats the engine promises are decoded, each by its own decoder.
-    SDL_Surface* surface = nullptr;
-    switch (check.format) {
-    case EImageFormat::Tga:
-        surface = IMG_LoadTGA_RW(stream);
-        break;
-    case EImageFormat::Bmp:
-        surface = IMG_LoadBMP_RW(stream);
-        break;
-    case EImageFormat::Png:
-        surface = IMG_LoadPNG_RW(stream);
-        break;
-    case EImageFormat::Jpeg:
-        surface = IMG_LoadJPG_RW(stream);
-        break;
-    case EImageFormat::None:
-        break;
-    }
-    SDL_FreeRW(stream);
-    if (surface != nullptr) {
-        if (const char* problem = SurfaceProblem(*surface)) {
-            SDL_FreeSurface(surface);
-            SDL_SetError("%s", problem);
-            return nullptr;
-        }
-    }
-    return surface;
 }
 
 void CRenderer::Enter2DState(float nearPlane)

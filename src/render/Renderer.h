@@ -74,10 +74,6 @@ public:
     // Drops camera if it is the current one (its owner is freeing it); the renderer then has none.
     void ForgetCamera(const CCameraView* camera);
 
-    // Decodes an image file from the virtual file system; a surface owned by the caller
-    // (free it with SDL_FreeSurface), or null.
-    SDL_Surface* LoadSurface(const std::string& fileName);
-
     // Enters pixel-space overlay drawing with material bound (may be null); 0, or -1 when already in 2D.
     int Begin2D(CMaterial* material);
     // Leaves overlay drawing; 0, or -1 when not in 2D.

@@ -1,5 +1,6 @@
 #include "script/ScriptSystem.h"
 
+#include "core/Console.h"
 #include "core/Log.h"
 #include "script/EntityStore.h"
 #include "script/ScriptError.h"
@@ -115,6 +116,17 @@ int CallEventFunction(lua_State* L)
     return 0;
 }
 
+// A script stuck in a loop never reaches the frame's console step, nor the end of the start-up:
+// every so many instructions the console writes what it holds unless something wrote it since
+// the last time (CConsole::KeepFlowing). About 0.04 s of script; a frame that ends in less keeps
+// its single write.
+constexpr int kInstructionsPerConsoleCheck = 1 << 23;
+
+void KeepConsoleFlowing(lua_State*, lua_Debug*)
+{
+    CConsole::Get().KeepFlowing();
+}
+
 bool OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
 {
     lua_pushcfunction(L, open);
@@ -137,6 +149,7 @@ int CScriptSystem::Init()
     m_state = luaL_newstate();
     if (!m_state)
         return -1;
+    lua_sethook(m_state, KeepConsoleFlowing, LUA_MASKCOUNT, kInstructionsPerConsoleCheck);
 
     if (!OpenLibrary(m_state, luaopen_base, "")) {
         CLog::Get().Warning(std::string("Unable to open Lua base library! ") + ErrorText(m_state));

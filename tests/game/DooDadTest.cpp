@@ -95,6 +95,58 @@ TEST_F(DooDadTest, SeveralGeometriesShareANewSpaceAndThePoseOfTheFirstByName)
     EXPECT_EQ(CVector3(7, 8, 9), prop->GetPosition()) << "the position is the first part's";
 }
 
+// A box thrown at a prop stops at the prop's near face, whichever of its parts that face belongs to:
+// with several parts the one in the way may be any of them, and the parts of a mesh stand apart.
+TEST_F(DooDadTest, AMovingBodyStopsAtAPropOfOneOrOfSeveralGeometries)
+{
+    test::WriteBoxMesh("data/posts.obj", {{"left", {0, 0, -3}, {0.5f, 5, 0.5f}}, {"right", {0, 0, 3}, {0.5f, 5, 0.5f}}});
+    test::WriteModelDefinition("data/box.ozm", "crate.obj",
+                               "<box_body name='b' mass='10' x='1' y='1' z='1'>"
+                               "<box_geom name='g' subgroup='body' size_x='1' size_y='1' size_z='1'/></box_body>");
+    ASSERT_EQ("", Run("LoadModel('box.ozm')"));
+    const struct
+    {
+        const char* label;
+        const char* mesh;
+        const char* elements;
+        float z;    // where the box flies past the prop's centre
+        float face; // the near face's distance before the prop's centre
+    } cases[] = {
+        {"one box", "crate.obj", "<box_geom name='wall' subgroup='body' size_x='1' size_y='20' size_z='20'/>", 0, 0.5f},
+        {"a small box in a large sphere", "crate.obj",
+         "<box_geom name='a_core' subgroup='body' size_x='0.2' size_y='0.2' size_z='0.2'/>"
+         "<sphere_geom name='b_shell' subgroup='lid' radius='2'/>",
+         0, 2},
+        {"the second of two mesh posts", "posts.obj",
+         "<trimesh_geom name='a' subgroup='left'/><trimesh_geom name='b' subgroup='right'/>", 3, 0.5f},
+    };
+    Frame(1000);
+    float x = 300;
+    std::uint32_t now = 1000;
+    for (const auto& c : cases) {
+        const CVector3 centre(x += 100, 100, 500);
+        test::WriteModelDefinition(std::string("data/") + c.label + ".ozm", c.mesh, c.elements);
+        ASSERT_EQ("", Run(std::string("p = CreateDooDad('") + c.label + ".ozm') b = CreateNPC('box.ozm')"));
+        ASSERT_NE(nullptr, Prop()) << c.label;
+        Prop()->SetPosition(centre);
+        CObject* box = Global("b");
+        ASSERT_NE(nullptr, box);
+        const float stop = centre.x - c.face - 0.5f; // the box's centre against the face
+        box->SetPosition({stop - 3, centre.y, centre.z + c.z});
+        box->SetLinearVelocity({20, 0, 0});
+        // Half a second: unstopped it ends 7 units past the face.
+        float farthest = box->GetPosition().x;
+        for (int step = 0; step < 50; ++step) {
+            Frame(now += 10);
+            farthest = std::max(farthest, box->GetPosition().x);
+        }
+        // Contacts come after a sub-step's travel (0.2 units) into the face, then push the box back out.
+        EXPECT_GE(farthest, stop - 0.01f) << c.label << ": it reached the prop";
+        EXPECT_LE(farthest, stop + 0.21f) << c.label << ": and went no further";
+        EXPECT_LE(box->GetPosition().x, stop + 0.01f) << c.label << ": nor stayed inside";
+    }
+}
+
 TEST_F(DooDadTest, AModelWithoutModelLevelGeometriesMakesAnEmptyProp)
 {
     Make("bare", "<box_body name='b' mass='1'><box_geom name='g' subgroup='body' size_x='1' size_y='1' "

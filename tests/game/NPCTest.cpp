@@ -6,12 +6,14 @@
 #include "support/ImageWriter.h"
 #include "support/LoadingFixture.h"
 #include "support/ModelFiles.h"
+#include "support/ResidentMemory.h"
 #include "support/WorldTest.h"
 
 #include "game/NPC.h"
 #include "game/Weapon.h"
 #include "physics/Body.h"
 #include "physics/Geometry.h"
+#include "physics/OdeMemory.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/PhysicsWorld.h"
 
@@ -233,6 +235,62 @@ TEST_F(NPCTest, AMotorsLockWhatTheirStopsLock)
     EXPECT_NEAR(dBodyGetAngularVel(a)[1], dBodyGetAngularVel(b)[1], 1e-3) << "they turn together";
 }
 
+// Body a's turn about +y relative to body b, from their quaternions (both turn only about y).
+double TurnAboutY(dBodyID a, dBodyID b)
+{
+    const dReal* qa = dBodyGetQuaternion(a);
+    const dReal* qb = dBodyGetQuaternion(b);
+    double turn = 2 * std::atan2(qa[2], qa[0]) - 2 * std::atan2(qb[2], qb[0]);
+    return std::remainder(turn, 2 * M_PI);
+}
+
+TEST_F(NPCTest, AMotorStopsHoldTheTurnInsideTheirRangeWhicheverWayItIsPushed)
+{
+    struct SRange
+    {
+        const char* lo;
+        const char* hi;
+        double low, high;
+    };
+    const SRange ranges[] = {{"0", "0", 0, 0}, {"-0.5", "0.5", -0.5, 0.5}, {"0.2", "0.5", 0.2, 0.5}};
+    int made = 0;
+    for (const SRange& range : ranges) {
+        const std::string name = "pair" + std::to_string(made++) + ".ozm";
+        test::WriteModelDefinition(
+            "data/" + name, "parts.obj",
+            std::string("<box_body name='a' mass='1' x='1' y='1' z='1'><box_geom name='g' subgroup='body' "
+                        "size_x='1' size_y='1' size_z='1'/></box_body><box_body name='b' mass='1' x='1' y='1' "
+                        "z='1'><position x='2' y='0' z='0'/></box_body><amotor name='m' body1='a' body2='b'>"
+                        "<axis num='0' x='0' y='1' z='0'/><stop axis='0' histop='") +
+                range.hi + "' lostop='" + range.lo + "'/></amotor>");
+        ASSERT_EQ("", Run("LoadModel('" + name + "')"));
+        for (const double push : {5.0, -5.0}) {
+            const std::string where = std::string(range.lo) + " .. " + range.hi + ", pushed " + std::to_string(push);
+            CNPC* npc = Make("p", name);
+            ASSERT_NE(nullptr, npc);
+            Run("SetPosition(p, 1000, 2000, 1000)");
+            dBodyID a = npc->GetBodies().at("a");
+            dBodyID b = npc->GetBodies().at("b");
+            double lowest = 10, highest = -10;
+            for (int i = 0; i < 300; ++i) {
+                dBodyAddTorque(a, 0, push, 0);
+                dBodyAddTorque(b, 0, -push, 0);
+                CPhysicsWorld::Get().Advance(CPhysicsWorld::kSubStep);
+                if (i >= 100) { // a range away from 0 takes the first steps to reach
+                    lowest = std::min(lowest, TurnAboutY(a, b));
+                    highest = std::max(highest, TurnAboutY(a, b));
+                }
+            }
+            EXPECT_GT(lowest, range.low - 0.05) << where;
+            EXPECT_LT(highest, range.high + 0.05) << where;
+            // Pushed one way, the turn rests on that way's stop.
+            EXPECT_NEAR(push > 0 ? range.high : range.low, TurnAboutY(a, b), 0.05) << where;
+            npc->Kill();
+            CPhysicsSpace::Get().DeleteDeadObjects();
+        }
+    }
+}
+
 TEST_F(NPCTest, OneGeometryIsItsOwnAndTheAimLastsUntilTheNextThink)
 {
     test::WriteModelDefinition("data/post.ozm", "parts.obj",
@@ -270,6 +328,65 @@ TEST_F(NPCTest, AnMD3CharacterNeverCheersForItsGround)
             Frame(t);
     });
     EXPECT_TRUE(std::find(console.begin(), console.end(), "WOOT!") == console.end());
+}
+
+TEST_F(NPCTest, AnMD3CharacterSetDownAtGroundHeightStepsSoundlyInFlatMemory)
+{
+    // Flat ground at height 0: a point inside a triangle, one on the diagonal between two, a grid point.
+    test::WriteFile("data/flat.tga", test::RawTgaBytes(17, 17, 32, [](int, int) { return 0u; }));
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('flat.tga')"));
+    const char* const places[] = {"SetPosition(n, 3, 0, 2)", "SetPosition(n, 5, 0, 5)", "SetPosition(n, 10, 0, 10)"};
+    std::uint32_t t = 1000;
+    for (const char* place : places) {
+        CNPC* npc = Make("n", "soldier.oz3");
+        ASSERT_NE(nullptr, npc);
+        Run(place);
+        npc->StopMoving();
+        long long odeBytes = 0;
+        long residentKB = 0;
+        Console([&] {
+            for (int frame = 1; frame <= 10000; ++frame, t += 16) {
+                Frame(t);
+                if (frame == 1000) {
+                    odeBytes = ode_memory::LiveBytes();
+                    residentKB = test::ResidentKB();
+                }
+            }
+        });
+        EXPECT_EQ(0, CPhysicsWorld::Get().GetFailedSteps()) << place;
+        EXPECT_EQ(0, CPhysicsWorld::Get().GetBodiesPutBack()) << place;
+        EXPECT_EQ(odeBytes, ode_memory::LiveBytes()) << place;
+        if (test::ResidentSizeIsMeaningful()) {
+            EXPECT_LT(test::ResidentKB() - residentKB, 1024) << place;
+        }
+        // Its foot set inside the ground, it sinks through, as it does from lower down.
+        EXPECT_TRUE(npc->GetPosition().IsFinite()) << place;
+        npc->Kill();
+        Frame(t);
+    }
+}
+
+TEST_F(NPCTest, ACharacterKilledWhereNobodyLooksStillDies)
+{
+    // No camera: nothing is drawn, and the death goes on all the same.
+    CNPC* npc = Make("n", "soldier.oz3");
+    ASSERT_NE(nullptr, npc);
+    Run("SetPosition(n, 0, 500, 0) thoughts = 0 function Thought(e) thoughts = thoughts + 1 end\n"
+        "e = CreateScriptableEntity() AttachScriptableEntityToTarget(e, n)\n"
+        "SetScriptableEntityEventFunction(e, 'OnThink', 'Thought')");
+    Frame(1000);
+    npc->ApplyDamage(100);
+    ASSERT_EQ(NPC_DYING, npc->GetState());
+    // The death: four frames at 10 a second.
+    std::uint32_t t = 1000;
+    for (int i = 0; i < 10 && npc->GetState() == NPC_DYING; ++i)
+        Frame(t += 100);
+    EXPECT_EQ(NPC_DEAD, npc->GetState());
+    const std::string thoughts = Eval("thoughts");
+    for (int i = 0; i < 5; ++i)
+        Frame(t += 100);
+    EXPECT_EQ(thoughts, Eval("thoughts")) << "a dead character no longer thinks";
+    EXPECT_EQ(0.0, dJointGetUniversalParam(npc->GetDriveJoint(), dParamVel)) << "nor runs";
 }
 
 TEST_F(NPCTest, WeaponsAreHeldFiredAndLetGo)

@@ -8,6 +8,7 @@
 
 #include "game/Bomb.h"
 #include "game/LinearParticleSystem.h"
+#include "game/NPC.h"
 #include "game/Projectile.h"
 #include "game/RadialParticleSystem.h"
 #include "physics/GeomInfo.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -79,8 +81,28 @@ protected:
         test::WriteModelDefinition("data/rocket.ozm", "rocket.obj", "");
         test::WriteModelDefinition("data/wall.ozm", "rocket.obj",
                                    "<box_geom name='w' subgroup='body' size_x='0.1' size_y='20' size_z='20'/>");
+        test::WriteModelDefinition("data/target.ozm", "rocket.obj",
+                                   "<box_body name='b' mass='30' x='1' y='1' z='1'>"
+                                   "<box_geom name='g' subgroup='body' size_x='1' size_y='1' size_z='1'/></box_body>");
         ASSERT_EQ("", Run("booms = 0 function Boom(e) booms = booms + 1 end\n"
                           "owner = CreateDooDad('rocket.ozm')"));
+    }
+
+    // A character of one 1 x 1 x 1 box of mass 30 at position: something a blast can push and hurt.
+    CNPC* MakeTarget(const CVector3& position)
+    {
+        Run("LoadModel('target.ozm') target = CreateNPC('target.ozm')");
+        auto* target = dynamic_cast<CNPC*>(Global("target"));
+        if (target != nullptr)
+            target->SetPosition(position);
+        return target;
+    }
+
+    // Frames of 10 ms: one physics sub-step each.
+    void SubSteps(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame(m_now += 10);
     }
 
     // Runs frames of 100 ms (ten sub-steps each) from the clock's last frame on.
@@ -228,6 +250,127 @@ TEST_F(ProjectileTest, ARocketFacesTheWayItIsLaunched)
         const CPhysicsSpace& space = CPhysicsSpace::Get();
         for (const auto* list : {&space.GetObjects(), &space.GetThinkers(), &space.GetSteppers()})
             EXPECT_EQ(1, std::count(list->begin(), list->end(), rocket)) << c.velocity;
+    }
+}
+
+// Thrust T on mass m along the facing f, with gravity g, over k sub-steps of h (ODE moves a body
+// with its new velocity): the displacement is v0 k h + (f T / m + g) h^2 k (k + 1) / 2.
+TEST_F(ProjectileTest, ThrustPushesARocketAlongItsFacingOnly)
+{
+    constexpr float kThrust = 60, kMass = 2, kStep = 0.01f;
+    constexpr int kSteps = 50;
+    const CVector3 gravity(0, -9.8f, 0);
+    // Launch velocities, which set the facing.
+    const CVector3 launches[] = {{0, 0, 4}, {-3, 0, 3}, {0, 5, 0}, {2, -2, 1}};
+    Frame(m_now);
+    float x = 500;
+    for (const CVector3& velocity : launches) {
+        std::ostringstream launch;
+        launch << "r = CreateRangedWeaponProjectile('rocket.ozm', " << kThrust << ", " << velocity.x << ", "
+               << velocity.y << ", " << velocity.z << ", " << kMass << ", 0.2, 0, owner)\n"
+               << "SetPosition(r, " << (x += 100) << ", 500, 500)";
+        ASSERT_EQ("", Run(launch.str()));
+        auto* rocket = dynamic_cast<CRangedWeapon_Projectile*>(Global("r"));
+        ASSERT_NE(nullptr, rocket);
+        const CVector3 start = rocket->GetPosition();
+        const CVector3 facing = velocity.Normalized();
+        SubSteps(kSteps);
+        ASSERT_FALSE(rocket->HasDetonated());
+
+        const float ramp = kStep * kStep * kSteps * (kSteps + 1) / 2;
+        const CVector3 moved = rocket->GetPosition() - start;
+        const float along = moved.Dot(facing);
+        const CVector3 sideways = moved - facing * along;
+        const float expectedAlong = velocity.Length() * kSteps * kStep + (kThrust / kMass + gravity.Dot(facing)) * ramp;
+        const CVector3 expectedSideways = (gravity - facing * gravity.Dot(facing)) * ramp;
+        EXPECT_NEAR(expectedAlong, along, 0.01f) << "facing " << facing;
+        EXPECT_NEAR(expectedSideways.x, sideways.x, 0.01f) << "facing " << facing;
+        EXPECT_NEAR(expectedSideways.y, sideways.y, 0.01f) << "facing " << facing;
+        EXPECT_NEAR(expectedSideways.z, sideways.z, 0.01f) << "facing " << facing;
+    }
+}
+
+// k = (25 - d^2) * 50000 / 25 at distance d: 42000 at 2 units, which in one sub-step pushes a mass
+// of 30 to 14 units a second, and 420 damage. A box 6 units away lies out of the radius of 5.
+TEST_F(ProjectileTest, ABlastPushesAndHurtsWhatIsTwoUnitsAwayAndSparesWhatIsSix)
+{
+    Frame(m_now);
+    float x = 500;
+    for (const bool bomb : {false, true}) {
+        const char* kind = bomb ? "bomb" : "rocket";
+        const CVector3 centre(x += 100, 300, 600);
+        const CVector3 away(0.6f, 0, -0.8f);
+        CNPC* near = MakeTarget(centre + away * 2);
+        CNPC* far = MakeTarget(centre + CVector3(0, 0, 6));
+        ASSERT_NE(nullptr, near);
+        ASSERT_NE(nullptr, far);
+        CRangedWeapon_Projectile* projectile = nullptr;
+        if (bomb) {
+            projectile = new CBomb;
+            CPhysicsSpace::Get().AddObject(projectile);
+            CPhysicsSpace::Get().AddThinker(projectile);
+            CPhysicsSpace::Get().AddStepper(projectile);
+        } else {
+            ASSERT_EQ("", Run("r = CreateRangedWeaponProjectile('rocket.ozm', 0, 0, 0, 0, 1, 0.2, 0, owner)"));
+            projectile = dynamic_cast<CRangedWeapon_Projectile*>(Global("r"));
+            ASSERT_NE(nullptr, projectile);
+        }
+        projectile->SetPosition(centre);
+        projectile->Detonate(centre);
+        SubSteps(1);
+
+        const CVector3 fall = CVector3(0, -9.8f, 0) * 0.01f;
+        const CVector3 pushed = near->GetLinearVelocity() - fall;
+        EXPECT_NEAR(14.0f * away.x, pushed.x, 0.01f) << kind;
+        EXPECT_NEAR(0.0f, pushed.y, 0.01f) << kind;
+        EXPECT_NEAR(14.0f * away.z, pushed.z, 0.01f) << kind;
+        EXPECT_EQ(100 - 420, near->GetHealth()) << kind;
+        EXPECT_EQ(fall, far->GetLinearVelocity()) << kind << ": only falling";
+        EXPECT_EQ(100, far->GetHealth()) << kind;
+    }
+}
+
+// The owner is not spared: a rocket that starts inside it touches it at once and blows up there,
+// 0.3 units from its centre, with about 500 damage.
+TEST_F(ProjectileTest, ARocketLaunchedInsideItsOwnerBlowsUpOnIt)
+{
+    test::WriteModelDefinition("data/crate.ozm", "rocket.obj",
+                               "<box_geom name='g' subgroup='body' size_x='2' size_y='2' size_z='2'/>");
+    ASSERT_EQ("", Run("function Blown(e)\n"
+                      "  booms = booms + 1\n"
+                      "  local p = GetPosition(GetScriptableEntityTarget(e)) blownAt = p[1]\n"
+                      "end"));
+    Frame(m_now);
+    float x = 500;
+    for (const bool prop : {true, false}) {
+        const char* kind = prop ? "prop" : "character";
+        const CVector3 centre(x += 100, 200, 800);
+        CNPC* character = nullptr;
+        if (prop) {
+            ASSERT_EQ("", Run("launcher = CreateDooDad('crate.ozm')"));
+        } else {
+            character = MakeTarget(centre);
+            ASSERT_NE(nullptr, character);
+            SetGlobal("launcher", character);
+        }
+        std::ostringstream launch;
+        launch << "SetPosition(launcher, " << centre.x << ", " << centre.y << ", " << centre.z << ")\n"
+               << "booms = 0\n"
+               << "r = CreateRangedWeaponProjectile('rocket.ozm', 300, 60, 0, 0, 1, 0.2, 4, launcher)\n"
+               << "SetPosition(r, " << centre.x + 0.3f << ", " << centre.y << ", " << centre.z << ")\n"
+               << "e = CreateScriptableEntity() AttachScriptableEntityToTarget(e, r)\n"
+               << "SetScriptableEntityEventFunction(e, 'OnDetonate', 'Blown')";
+        ASSERT_EQ("", Run(launch.str()));
+        SubSteps(1);
+        EXPECT_EQ("1", Eval("booms")) << kind << ": on the first sub-step";
+        EXPECT_EQ("true", Eval("math.abs(blownAt - " + std::to_string(centre.x + 0.3f) + ") < 0.01"))
+            << kind << ": where it started, at " << Eval("blownAt");
+        if (character != nullptr) {
+            EXPECT_LT(character->GetHealth(), 100 - 490) << kind;
+            EXPECT_LT(character->GetLinearVelocity().x, -10.0f) << kind << ": pushed back";
+        }
+        SubSteps(1);
+        EXPECT_EQ("false", Eval("GetPosition(r)")) << kind << ": swept";
     }
 }
 

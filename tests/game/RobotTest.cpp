@@ -7,6 +7,7 @@
 #include "support/WorldTest.h"
 
 #include "game/Bomb.h"
+#include "game/NPC.h"
 #include "game/RadialParticleSystem.h"
 #include "game/Robot.h"
 #include "model/ModelManager.h"
@@ -133,6 +134,53 @@ TEST_F(RobotTest, ARobotTouchingTheTerrainBlowsUpAndIsSwept)
     Frame(1030);
     EXPECT_EQ(4, CRobot::GetCount());
     EXPECT_EQ("false", Eval("GetPosition(r)"));
+}
+
+// Health below 0 wrecks a robot: smoke, and it goes, without the blast or the "boom!" of touching
+// the ground. At exactly 0 (truncated damage can leave that too) it stays.
+TEST_F(RobotTest, ARobotBelowZeroHealthGoesUpInSmokeQuietlyAndAtZeroStays)
+{
+    for (int i = 0; i < 4; ++i)
+        MakeRobot({700.0f + 40 * i, 300, 700});
+    std::uint32_t now = 1000;
+    Frame(now);
+    const struct
+    {
+        float damage;
+        int health;
+        bool wrecked;
+    } cases[] = {{100, 0, false}, {100.9f, 0, false}, {101, -1, true}, {250, -150, true}};
+    float x = 1000;
+    for (const auto& c : cases) {
+        const CVector3 at(x += 100, 200, 1200);
+        CRobot* robot = MakeRobot(at);
+        ASSERT_NE(nullptr, robot);
+        // Within a blast's reach, which a wreck must not have.
+        ASSERT_EQ("", Run("n = CreateNPC('robot.ozm')"));
+        auto* neighbour = dynamic_cast<CNPC*>(Global("n"));
+        ASSERT_NE(nullptr, neighbour);
+        neighbour->SetPosition(at + CVector3(0, 0, 3));
+        const int robots = CRobot::GetCount();
+        const std::size_t smokes = InWorld<CRadialParticleSystem>().size();
+
+        robot->ApplyDamage(c.damage);
+        ASSERT_EQ(c.health, robot->GetHealth()) << c.damage;
+        const auto console = Console([&] { Frame(now += 10); });
+        EXPECT_EQ(0, std::count(console.begin(), console.end(), "boom!")) << c.damage;
+        EXPECT_EQ(c.wrecked, robot->IsDead()) << c.damage;
+        const auto smoke = InWorld<CRadialParticleSystem>();
+        ASSERT_EQ(smokes + (c.wrecked ? 1 : 0), smoke.size()) << c.damage;
+        if (c.wrecked) {
+            EXPECT_EQ(40u, smoke.back()->GetParticles().size());
+            EXPECT_EQ(at, smoke.back()->GetParticles().front().position);
+        }
+        EXPECT_EQ(100, neighbour->GetHealth()) << c.damage;
+        EXPECT_EQ(0.0f, neighbour->GetLinearVelocity().z) << c.damage << ": not pushed";
+
+        Frame(now += 10);
+        EXPECT_EQ(robots - (c.wrecked ? 1 : 0), CRobot::GetCount()) << c.damage;
+        EXPECT_EQ(c.wrecked ? "false" : "true", Eval("GetPosition(r) ~= false")) << c.damage << ": swept";
+    }
 }
 
 TEST_F(RobotTest, BombsFallEveryFourSeconds)

@@ -12,6 +12,7 @@
 #include "support/ImageWriter.h"
 #include "support/LoadingFixture.h"
 #include "support/ModelFiles.h"
+#include "support/ResidentMemory.h"
 #include "support/WorldTest.h"
 
 #include "game/Robot.h"
@@ -25,7 +26,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,16 +35,8 @@ constexpr std::uint32_t kFrameMs = 16;
 constexpr int kWarmUpFrames = 5000;
 constexpr int kSampleEvery = 1000;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // 30,000 frames, or VELMAR_SOAK_FRAMES: the test command's valgrind run plays a short soak (every
-// kind of object still made and destroyed many times), where a frame costs fifty times as much.
+// kind of object still made and destroyed many times), where a frame costs some thirty times more.
 // Memory is judged only in a run long enough to have a warmed-up stretch to judge.
 int Frames()
 {
@@ -150,15 +142,6 @@ Shooter('soak_trooper.oz3', 760, true)
 for i = 1, 4 do SetPosition(CreateRobot(), 690 + 20 * i, 100, 720) end
 )";
 
-// What the process holds in memory now, in KB.
-long ResidentKB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * 4;
-}
-
 // One sampled frame's figures.
 struct SSample
 {
@@ -227,7 +210,7 @@ TEST_F(SoakTest, ThirtyThousandFramesOfASmallGameStayWithinBounds)
             peakRobots = std::max(peakRobots, CRobot::GetCount());
             peakEntities = std::max(peakEntities, CScriptableEntity::GetLiveCount());
             if (frame % kSampleEvery == 0)
-                samples.push_back({frame, objects, CRobot::GetCount(), CScriptableEntity::GetLiveCount(), ResidentKB()});
+                samples.push_back({frame, objects, CRobot::GetCount(), CScriptableEntity::GetLiveCount(), test::ResidentKB()});
         }
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -265,8 +248,8 @@ TEST_F(SoakTest, ThirtyThousandFramesOfASmallGameStayWithinBounds)
         low = low == 0 ? s.residentKB : std::min(low, s.residentKB);
         high = std::max(high, s.residentKB);
     }
-    if (kAddressSanitizer)
-        std::printf("resident memory is not checked: AddressSanitizer keeps freed memory in quarantine\n");
+    if (!test::ResidentSizeIsMeaningful())
+        std::printf("resident memory is not checked: the sanitizer or valgrind keeps freed memory back\n");
     else if (frames < 2 * kWarmUpFrames)
         std::printf("resident memory is not checked: %d frames leave no warmed-up stretch\n", frames);
     else

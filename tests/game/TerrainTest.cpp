@@ -226,6 +226,48 @@ TEST_F(TerrainTest, UnusableMapsAreRefusedAndLeaveTheTerrainAsItWas)
     EXPECT_EQ("false", Eval("SetTerrainMaterial(nil)"));
 }
 
+TEST_F(TerrainTest, AMapLargerThanTheLimitIsRefusedBeforeItIsDecoded)
+{
+    // A flat PNG of 4098 x 4098 is a few kilobytes; built, it would take some 2 GB.
+    ASSERT_TRUE(test::WritePngImage("data/huge.png", CTerrain::kMaxSide + 1, CTerrain::kMaxSide + 1,
+                                    [](int, int) { return 0u; }));
+    const std::size_t logSize = test::ReadFile("log.html").size();
+    EXPECT_EQ("false", Eval("LoadTerrainHeightmap('huge.png')"));
+    const std::string log = test::ReadFile("log.html").substr(logSize);
+    EXPECT_NE(std::string::npos, log.find("Unable to load heightmap!"));
+    EXPECT_NE(std::string::npos,
+              log.find("huge.png: the image is 4098 x 4098 pixels; height maps may be at most 4097 on a side"))
+        << log;
+    EXPECT_TRUE(Blocks().empty());
+}
+
+TEST_F(TerrainTest, TheLogSaysHowWideABandTheBlocksLeaveBare)
+{
+    const struct
+    {
+        int size;
+        const char* said; // null: the blocks cover the whole map
+    } cases[] = {
+        {257, nullptr},
+        {33, "the terrain covers 5 x 5 of its 33 x 33 pixels; a band 28 pixels (280 units) wide"},
+        {17, "the terrain covers 2 x 2 of its 17 x 17 pixels; a band 15 pixels (150 units) wide"},
+        {129, "the terrain covers 65 x 65 of its 129 x 129 pixels; a band 64 pixels (640 units) wide"},
+        {272, "the terrain covers 256 x 256 of its 272 x 272 pixels; a band 16 pixels (160 units) wide"},
+        {16, "the terrain covers 0 x 0 of its 16 x 16 pixels; a band 16 pixels (160 units) wide"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "map" + std::to_string(c.size) + ".tga";
+        WriteMap(name, c.size);
+        const std::size_t logSize = test::ReadFile("log.html").size();
+        ASSERT_EQ("true", Eval("LoadTerrainHeightmap('" + name + "')")) << c.size;
+        const std::string log = test::ReadFile("log.html").substr(logSize);
+        if (c.said == nullptr)
+            EXPECT_EQ(std::string::npos, log.find("has no ground")) << c.size << log;
+        else
+            EXPECT_NE(std::string::npos, log.find(name + ": " + c.said)) << c.size << log;
+    }
+}
+
 TEST_F(TerrainTest, ASecondMapReplacesTheListAndShutdownDeletesEveryBlock)
 {
     WriteMap("a.tga", 33);

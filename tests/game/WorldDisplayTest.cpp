@@ -167,4 +167,34 @@ TEST_F(WorldDisplayTest, ParticleScriptFunctionsWithRealMaterials)
         EXPECT_EQ("nil", Eval(call)) << call;
 }
 
+TEST_F(WorldDisplayTest, AParticleCountBeyondTheLimitIsReportedAsTheScriptGaveIt)
+{
+    const struct
+    {
+        const char* count;
+        const char* warning; // null: none
+    } cases[] = {
+        {"20000", "Particle count 20000 cut to 10000"},
+        // Beyond the int range, where the count read for the burst stops at 2147483647.
+        {"1e12", "Particle count 1000000000000 cut to 10000"},
+        {"2^31", "Particle count 2147483648 cut to 10000"},
+        {"1e300", "Particle count 1e+300 cut to 10000"},
+        {"1/0", "Particle count inf cut to 10000"},
+        {"'12345'", "Particle count 12345 cut to 10000"},
+        {"10000.9", nullptr}, // 10000 puffs: within the limit
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = test::ReadFile("log.html").size();
+        ASSERT_EQ("", Run(std::string("burst = CreateRadialParticleSystem(1, 2, 3, 'smoke.tga', ") + c.count + ")"));
+        auto* burst = dynamic_cast<CParticleSystem*>(Global("burst"));
+        ASSERT_NE(nullptr, burst) << c.count;
+        EXPECT_EQ(std::size_t(CParticleSystem::kMaxParticles), burst->GetParticles().size()) << c.count;
+        const std::string logged = test::ReadFile("log.html").substr(before);
+        if (c.warning)
+            EXPECT_NE(std::string::npos, logged.find(std::string(c.warning) + " </font>")) << c.count << ":\n" << logged;
+        else
+            EXPECT_EQ(std::string::npos, logged.find("Particle count")) << c.count << ":\n" << logged;
+    }
+}
+
 } // namespace

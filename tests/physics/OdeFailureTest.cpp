@@ -4,7 +4,9 @@
 #include "PhysicsFixture.h"
 
 #include "physics/OdeFailure.h"
+#include "physics/OdeMemory.h"
 #include "support/LoadingFixture.h"
+#include "support/ResidentMemory.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -285,6 +287,37 @@ TEST_F(OdeFailureTest, BodiesOnAnObjectsGeometriesAndJointsAreWatchedToo)
     Console([&] { StepFrames(10); });
     EXPECT_TRUE(std::isfinite(GetBodyPosition(rig->GetBody()).y)) << "the hinge did not carry NaN to the rest";
     EXPECT_LT(GetBodyPosition(rig->m_hung).y, hung.y);
+}
+
+TEST_F(OdeFailureTest, AStepThatFailsTenThousandTimesCostsNoMemory)
+{
+    CPhysicsWorld& world = CPhysicsWorld::Get();
+    CProbeObject* ball = Make(Shape::SPHERE, {0, 50, 0});
+    Make(Shape::BOX, {0, 48.6f, 0}); // touching it, so the step has contacts and an island to work on
+    long long bytes = 0;
+    std::size_t blocks = 0;
+    long residentKB = 0;
+    Console([&] {
+        for (int i = 1; i <= 10000; ++i) {
+            dBodySetAngularVel(ball->GetBody(), 1e200, 0, 0);
+            world.Advance(CPhysicsWorld::kSubStep);
+            if (i == 100) {
+                bytes = ode_memory::LiveBytes();
+                blocks = ode_memory::MachineryBlocks();
+                residentKB = test::ResidentKB();
+            }
+        }
+    });
+    EXPECT_EQ(10000, world.GetFailedSteps());
+    EXPECT_EQ(bytes, ode_memory::LiveBytes()) << "what ODE holds after 100 failures and after 10,000";
+    EXPECT_EQ(blocks, ode_memory::MachineryBlocks());
+    if (test::ResidentSizeIsMeaningful()) {
+        EXPECT_LT(test::ResidentKB() - residentKB, 1024) << "resident memory stays flat";
+    }
+    // The world still steps, and steps soundly, once nothing breaks it.
+    dBodySetAngularVel(ball->GetBody(), 0, 0, 0);
+    Console([&] { StepFrames(10); });
+    EXPECT_EQ(10000, world.GetFailedSteps());
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "render/MaterialManager.h"
 #include "render/Renderer.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

@@ -4,39 +4,36 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace test {
 
-SProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const std::vector<std::string>& environment,
-                          std::chrono::milliseconds timeout,
-                          const std::function<int(const std::string&)>& onOutput)
+namespace {
+
+// In the child: the environment entries added, then program run with args; never returns.
+[[noreturn]] void Exec(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment)
+{
+    for (const std::string& entry : environment)
+        ::putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+// Gathers what the child pid writes to fd until it closes (a terminal's end reads as an error),
+// then waits for the child.
+SProcessResult Supervise(pid_t pid, int fd, std::chrono::milliseconds timeout,
+                         const std::function<int(const std::string&)>& onOutput)
 {
     SProcessResult result;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return result;
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::dup2(pipeFds[1], STDERR_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        for (const std::string& entry : environment)
-            ::putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool open = true;
     while (open) {
@@ -46,14 +43,14 @@ SProcessResult RunProcess(const std::string& program, const std::vector<std::str
             ::kill(pid, SIGKILL);
             break;
         }
-        pollfd fd{pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long>(left.count(), 100)));
+        pollfd poller{fd, POLLIN, 0};
+        const int ready = ::poll(&poller, 1, static_cast<int>(std::min<long>(left.count(), 100)));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
             continue;
         char buffer[4096];
-        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got <= 0) {
             open = false;
             continue;
@@ -64,13 +61,53 @@ SProcessResult RunProcess(const std::string& program, const std::vector<std::str
                 ::kill(pid, signal);
         }
     }
-    ::close(pipeFds[0]);
+    ::close(fd);
 
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
+}
+
+} // namespace
+
+SProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& environment,
+                          std::chrono::milliseconds timeout,
+                          const std::function<int(const std::string&)>& onOutput)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        Exec(program, args, environment);
+    }
+    ::close(pipeFds[1]);
+    return Supervise(pid, pipeFds[0], timeout, onOutput);
+}
+
+SProcessResult RunProcessOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                    const std::vector<std::string>& environment,
+                                    std::chrono::milliseconds timeout,
+                                    const std::function<int(const std::string&)>& onOutput)
+{
+    termios raw{};
+    ::cfmakeraw(&raw);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
+    if (pid < 0)
+        return {};
+    if (pid == 0)
+        Exec(program, args, environment);
+    return Supervise(pid, terminal, timeout, onOutput);
 }
 
 SProcessResult RunUntilOutput(const std::string& program, const std::vector<std::string>& environment,

@@ -2,7 +2,7 @@
 
 #include "support/ScriptTest.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 #include "script/ScriptSystem.h"
 
 #include <GL/gl.h>

@@ -3,7 +3,7 @@
 #include "BenchGameFolder.h"
 #include "TablePrinter.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 #include "model/ModelManager.h"
 #include "model/ModelSubgroup.h"
 #include "model/Model_MD3.h"

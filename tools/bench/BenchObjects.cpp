@@ -4,6 +4,7 @@
 #include "physics/PhysicsSpace.h"
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 CBenchBox::CBenchBox(const CVector3& centre)
@@ -39,9 +40,10 @@ std::vector<CTerrainBlock*> BuildBenchTerrain()
 
     constexpr int kPerRow = (kPoints - 1) / (kBlockSide - 1);
     std::vector<CTerrainBlock*> blocks;
+    const auto indices = std::make_shared<const STerrainIndices>(kBlockSide);
     for (int row = 0; row < kPerRow; ++row)
         for (int column = 0; column < kPerRow; ++column)
-            blocks.push_back(new CBenchTerrainBlock(grid, column, row, kBlockSide));
+            blocks.push_back(new CBenchTerrainBlock(grid, column, row, indices));
     return blocks;
 }
 

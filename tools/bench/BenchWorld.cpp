@@ -2,7 +2,7 @@
 
 #include "BenchObjects.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 #include "render/CameraView.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "FrameProfile.h"
 #include "TablePrinter.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 #include "core/Timer.h"
 #include "physics/PhysicsSpace.h"
 #include "render/Renderer.h"

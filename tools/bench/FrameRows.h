@@ -7,7 +7,7 @@
 
 // The demo game's frame, under a real window (X, Mesa's GL): the unprofiled frame beside a frame
 // that only clears and swaps, the engine's own CPU time beside the GL driver's, and each step of
-// the frame (core/Engine.h's GetFrameSteps) as a share of the whole. Every row of this group
+// the frame (app/Engine.h's GetFrameSteps) as a share of the whole. Every row of this group
 // comes from the same frames, so the group is measured at once rather than row by row.
 
 // The names of the rows RunFrameRows can make, in table order.

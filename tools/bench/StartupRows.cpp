@@ -4,7 +4,7 @@
 #include "FrameProfile.h"
 #include "TablePrinter.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

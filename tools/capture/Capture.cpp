@@ -4,7 +4,7 @@
 
 #include "PngWriter.h"
 
-#include "core/Engine.h"
+#include "app/Engine.h"
 #include "render/Renderer.h"
 
 #include <SDL.h>

@@ -1,5 +1,6 @@
-#include "core/Engine.h"
+#include "app/Engine.h"
 
+#include "core/Console.h"
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/Timer.h"
@@ -27,7 +28,6 @@
 #include "vfs/FileSystem.h"
 
 #include <charconv>
-#include <iostream>
 
 namespace velmar {
 
@@ -59,7 +59,10 @@ int StartEngine(const char* appPath)
         ShutdownEngine();
         return -1;
     }
-    if (CScriptSystem::Get().RunStartupScript() != 0) {
+    const int ran = CScriptSystem::Get().RunStartupScript();
+    // What the start-up script printed comes before the first frame, not at its end.
+    CConsole::Get().Flush();
+    if (ran != 0) {
         CLog::Get().Error("Unable to run startup script!");
         ShutdownEngine();
         return -1;
@@ -199,11 +202,11 @@ int EndFrame()
     return 0;
 }
 
-// The frame's console lines (the engine's and the scripts' prints) leave in one write: standard
-// output is fully buffered, so a line on a draw path costs no system call of its own.
+// The frame's console lines (the engine's and the scripts' prints) leave in one write when they
+// go to a file or a pipe (see CConsole).
 int FlushConsole()
 {
-    std::cout.flush();
+    CConsole::Get().Flush();
     return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "core/Engine.h"
+#include "app/Engine.h"
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "render/GUI.h"
