@@ -41,9 +41,13 @@ bool IsUsableContact(const dContactGeom& contact)
 int KeepUsableContacts(dContact* contacts, int n)
 {
     int kept = 0;
-    for (int i = 0; i < n; ++i)
-        if (IsUsableContact(contacts[i].geom))
-            contacts[kept++] = contacts[i];
+    for (int i = 0; i < n; ++i) {
+        if (!IsUsableContact(contacts[i].geom))
+            continue;
+        if (kept != i)
+            contacts[kept] = contacts[i];
+        ++kept;
+    }
     return kept;
 }
 

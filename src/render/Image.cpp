@@ -150,6 +150,15 @@ void CheckJpeg(const std::uint8_t* bytes, std::size_t length, SImageCheck& check
     check.problem = "JPEG without a frame header";
 }
 
+// Why an image of the size check read is too large for what it is for, or "" when it is not.
+std::string SizeProblem(const SImageCheck& check, long long maxSide, const char* what)
+{
+    if (check.width <= maxSide && check.height <= maxSide)
+        return "";
+    return "the image is " + std::to_string(check.width) + " x " + std::to_string(check.height) + " pixels; " + what +
+           " may be at most " + std::to_string(maxSide) + " on a side";
+}
+
 // Why a decoded surface cannot be used, or null. Everything that reads one steps through rows by
 // the pitch and through pixels by their byte size, so both must fit: a decoder handed back a BMP
 // that claimed 35,327 bits per pixel as a surface whose rows were longer than its pitch.
@@ -190,9 +199,8 @@ SImageCheck CheckImage(const std::uint8_t* bytes, std::size_t length, bool tgaBy
         check.problem = "not a TGA, BMP, PNG or JPEG image";
         return check;
     }
-    if (check.problem.empty() && (check.width > kMaxImageSide || check.height > kMaxImageSide))
-        check.problem = "the image is " + std::to_string(check.width) + " x " + std::to_string(check.height) +
-                        " pixels; images may be at most " + std::to_string(kMaxImageSide) + " on a side";
+    if (check.problem.empty())
+        check.problem = SizeProblem(check, kMaxImageSide, "images");
     return check;
 }
 
@@ -218,14 +226,8 @@ SDL_Surface* LoadSurface(const std::string& fileName, long long maxSide, const c
     const int type = CFileSystem::GetFileType(fileName);
     const SImageCheck check = CheckImage(static_cast<const std::uint8_t*>(bytes), length,
                                          type == FILETYPE_TGA || type == FILETYPE_UNKNOWN);
-    if (!check.problem.empty()) {
-        SDL_SetError("%s", check.problem.c_str());
-        return nullptr;
-    }
-    if (check.width > maxSide || check.height > maxSide) {
-        const std::string problem = "the image is " + std::to_string(check.width) + " x " +
-                                    std::to_string(check.height) + " pixels; " + what + " may be at most " +
-                                    std::to_string(maxSide) + " on a side";
+    const std::string problem = check.problem.empty() ? SizeProblem(check, maxSide, what) : check.problem;
+    if (!problem.empty()) {
         SDL_SetError("%s", problem.c_str());
         return nullptr;
     }
