@@ -7,6 +7,7 @@
 class CBomb : public CRangedWeapon_Projectile
 {
 public:
+    const char* GetKindName() const override { return "bomb"; }
     static constexpr int kSmokePuffs = 20;
 
     // Throws as the rocket does when "rocket.ozm" cannot be loaded.

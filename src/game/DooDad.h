@@ -15,6 +15,7 @@ struct lua_State;
 class CDooDad : public CObject
 {
 public:
+    const char* GetKindName() const override { return "prop"; }
     // One geometry and the mesh part it is drawn as.
     struct SPart
     {

@@ -34,6 +34,7 @@ enum ENPCState
 class CNPC : public CControllableObject
 {
 public:
+    const char* GetKindName() const override { return "character"; }
     static constexpr int kMaxHealth = 100;
 
     // Builds the character from model (shared, owned by the model manager). Throws

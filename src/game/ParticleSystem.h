@@ -34,6 +34,7 @@ struct CParticle
 class CParticleSystem : public CObject
 {
 public:
+    const char* GetKindName() const override { return "smoke"; }
     // The most puffs one system makes at once; larger counts are cut to this.
     static constexpr int kMaxParticles = 10000;
 

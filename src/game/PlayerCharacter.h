@@ -10,6 +10,7 @@ class CModel_MD3;
 class CPlayerCharacter : public CNPC
 {
 public:
+    const char* GetKindName() const override { return "player"; }
     // The MD3 rig of a character, owned by the model manager.
     explicit CPlayerCharacter(CModel_MD3* model);
 

@@ -16,6 +16,7 @@ struct lua_State;
 class CRangedWeapon_Projectile : public CObject
 {
 public:
+    const char* GetKindName() const override { return "projectile"; }
     static constexpr float kBlastRadius = 5.0f;
     static constexpr float kBlastStrength = 50000.0f;
     // Far below the lowest ground a height map can make (0): a projectile this low has left the

@@ -11,6 +11,7 @@
 class CRobot : public CNPC
 {
 public:
+    const char* GetKindName() const override { return "robot"; }
     static constexpr int kMinimumPopulation = 4;
     static constexpr int kSpawnCount = 3;
 

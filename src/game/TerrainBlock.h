@@ -41,6 +41,7 @@ struct STerrainIndices
 class CTerrainBlock : public CObject
 {
 public:
+    const char* GetKindName() const override { return "terrain"; }
     // Builds the block of indices->side vertices whose first grid point is (column, row) of grid,
     // and joins the world list and the collision space. The side must be at least 2 and the block
     // must lie inside the grid. The block keeps a share of indices.

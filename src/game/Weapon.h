@@ -16,6 +16,7 @@ struct lua_State;
 class CWeapon : public CObject
 {
 public:
+    const char* GetKindName() const override { return "weapon"; }
     static constexpr std::uint32_t kDefaultFireInterval = 1000;
 
     // Loads the model (throws std::runtime_error("Oh teh nos!") when it cannot) and the crosshair

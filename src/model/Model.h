@@ -20,6 +20,7 @@ class TiXmlElement;
 class CModel : public CResource
 {
 public:
+    const char* GetKindName() const override { return "model"; }
     // An empty model named "EMPTY MODEL".
     CModel();
     ~CModel() override;

@@ -11,6 +11,7 @@ struct SDL_Surface;
 class CMaterial : public CResource
 {
 public:
+    const char* GetKindName() const override { return "material"; }
     // An empty material named "EMPTY MATERIAL", without texture.
     CMaterial();
     // Loads fileName; throws std::runtime_error("Couldn't create!") after logging when it cannot.

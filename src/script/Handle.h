@@ -12,6 +12,7 @@ enum class EHandleKind : std::uint8_t
     Entity, // a CScriptableEntity
     Target, // a CScriptableEntityTarget: any object or resource
     Joint,  // an ODE joint
+    Label,  // a text label on screen
 };
 
 // A weak, copyable name for an engine object: a registry slot and the slot's

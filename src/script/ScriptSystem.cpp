@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "script/EntityStore.h"
 #include "script/ScriptError.h"
+#include "script/ScriptLibraries.h"
 #include "script/ScriptableEntity.h"
 #include "vfs/File.h"
 #include "vfs/FileSystem.h"
@@ -12,6 +13,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -28,6 +30,9 @@ const char* const kHandleMetatable = "velmar.handle";
 char s_handleMetatableKey;
 char s_eventCallKey;
 char s_errorHandlerKey;
+// A table from slot to the handle block naming it, with weak values: the one value per object
+// lasts as long as a script holds it.
+char s_handleCacheKey;
 
 // Pushes the registry's value under one of the keys above.
 void PushRegistryValue(lua_State* L, const char* key)
@@ -79,6 +84,18 @@ int CollectHandle(lua_State* L)
     return 0;
 }
 
+// "character 12"; a handle whose object is gone says so.
+int HandleToString(lua_State* L)
+{
+    const auto* block = static_cast<const SHandleBlock*>(lua_touserdata(L, 1));
+    const char* kind = block ? CScriptSystem::GetKindName({block->slot, block->generation}) : nullptr;
+    if (kind == nullptr)
+        lua_pushstring(L, "handle (gone)");
+    else
+        lua_pushfstring(L, "%s %d", kind, int(block->slot));
+    return 1;
+}
+
 // The error value on top of the stack as readable text.
 std::string ErrorText(lua_State* L)
 {
@@ -116,6 +133,26 @@ int CallEventFunction(lua_State* L)
     return 0;
 }
 
+// Lua's memory, capped so that a script asking for a huge string or table gets Lua's "not enough
+// memory" error instead of taking the machine's memory: far beyond what a game's script holds.
+std::size_t s_scriptMemoryLimit = CScriptSystem::kDefaultMemoryLimit;
+std::size_t s_scriptMemory = 0;
+
+void* LimitedAlloc(void*, void* block, std::size_t oldSize, std::size_t newSize)
+{
+    if (newSize == 0) {
+        std::free(block);
+        s_scriptMemory -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && (s_scriptMemory > s_scriptMemoryLimit || newSize - oldSize > s_scriptMemoryLimit - s_scriptMemory))
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown != nullptr)
+        s_scriptMemory = s_scriptMemory - oldSize + newSize;
+    return grown;
+}
+
 // A script stuck in a loop never reaches the frame's console step, nor the end of the start-up:
 // every so many instructions the console writes what it holds unless something wrote it since
 // the last time (CConsole::KeepFlowing). About 0.04 s of script; a frame that ends in less keeps
@@ -125,13 +162,6 @@ constexpr int kInstructionsPerConsoleCheck = 1 << 23;
 void KeepConsoleFlowing(lua_State*, lua_Debug*)
 {
     CConsole::Get().KeepFlowing();
-}
-
-bool OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
-{
-    lua_pushcfunction(L, open);
-    lua_pushstring(L, name);
-    return lua_pcall(L, 1, 0, 0) == 0;
 }
 
 } // namespace
@@ -146,19 +176,12 @@ int CScriptSystem::Init()
 {
     if (m_state)
         return 0;
-    m_state = luaL_newstate();
+    m_state = lua_newstate(LimitedAlloc, nullptr);
     if (!m_state)
         return -1;
     lua_sethook(m_state, KeepConsoleFlowing, LUA_MASKCOUNT, kInstructionsPerConsoleCheck);
 
-    if (!OpenLibrary(m_state, luaopen_base, "")) {
-        CLog::Get().Warning(std::string("Unable to open Lua base library! ") + ErrorText(m_state));
-        lua_pop(m_state, 1);
-    }
-    if (!OpenLibrary(m_state, luaopen_math, LUA_MATHLIBNAME)) {
-        CLog::Get().Warning(std::string("Unable to open Lua math library! ") + ErrorText(m_state));
-        lua_pop(m_state, 1);
-    }
+    OpenScriptLibraries(m_state);
 
     luaL_newmetatable(m_state, kHandleMetatable);
     // Scripts may look at a handle's metatable but never reach or change it.
@@ -166,8 +189,18 @@ int CScriptSystem::Init()
     lua_setfield(m_state, -2, "__metatable");
     lua_pushcfunction(m_state, CollectHandle);
     lua_setfield(m_state, -2, "__gc");
+    lua_pushcfunction(m_state, HandleToString);
+    lua_setfield(m_state, -2, "__tostring");
     lua_pushlightuserdata(m_state, &s_handleMetatableKey);
     lua_insert(m_state, -2);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata(m_state, &s_handleCacheKey);
+    lua_newtable(m_state);
+    lua_newtable(m_state);
+    lua_pushliteral(m_state, "v");
+    lua_setfield(m_state, -2, "__mode");
+    lua_setmetatable(m_state, -2);
     lua_rawset(m_state, LUA_REGISTRYINDEX);
 
     // Made once rather than at every event, each of which would otherwise allocate both.
@@ -386,11 +419,21 @@ void CScriptSystem::PushNil(lua_State* L)
 
 void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
 {
-    luaL_checkstack(L, 2, "no room for a handle");
+    luaL_checkstack(L, 4, "no room for a handle");
     if (CHandleRegistry::Get().GetKind(handle) == EHandleKind::None) {
         lua_pushnil(L);
         return;
     }
+    PushRegistryValue(L, &s_handleCacheKey);
+    const int cache = lua_gettop(L);
+    lua_rawgeti(L, cache, int(handle.slot));
+    // A block left from the slot's earlier object names an older generation: it is replaced.
+    if (const auto* cached = static_cast<const SHandleBlock*>(lua_touserdata(L, -1));
+        cached != nullptr && cached->generation == handle.generation) {
+        lua_remove(L, cache);
+        return;
+    }
+    lua_pop(L, 1);
     auto* block = static_cast<SHandleBlock*>(lua_newuserdata(L, sizeof(SHandleBlock)));
     block->slot = handle.slot;
     block->generation = handle.generation;
@@ -398,6 +441,44 @@ void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
     CHandleRegistry::Get().AddScriptRef(handle);
     PushRegistryValue(L, &s_handleMetatableKey);
     lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, cache, int(handle.slot));
+    lua_remove(L, cache);
+}
+
+void CScriptSystem::SetMemoryLimit(std::size_t bytes)
+{
+    s_scriptMemoryLimit = bytes;
+}
+
+const char* CScriptSystem::GetKindName(SHandle handle)
+{
+    CHandleRegistry& registry = CHandleRegistry::Get();
+    switch (registry.GetKind(handle)) {
+    case EHandleKind::None:
+        return nullptr;
+    case EHandleKind::Entity:
+        return "entity";
+    case EHandleKind::Joint:
+        return "joint";
+    case EHandleKind::Label:
+        return "label";
+    case EHandleKind::Target:
+        return static_cast<CScriptableEntityTarget*>(registry.Resolve(handle, EHandleKind::Target))
+            ->GetKindName();
+    }
+    return nullptr;
+}
+
+void CScriptSystem::WarnRefused(lua_State* L, const char* function, std::string_view reason)
+{
+    std::string text = std::string(function ? function : "?") + ": ";
+    text += reason;
+    // Level 1 is the script function that made the call (the engine function is level 0).
+    lua_Debug where;
+    if (lua_getstack(L, 1, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0)
+        text += std::string(" (") + where.short_src + ":" + std::to_string(where.currentline) + ")";
+    CLog::Get().Warning(text);
 }
 
 void CScriptSystem::PushHandle(lua_State* L, EHandleKind kind, void* object)

@@ -15,6 +15,9 @@ class CScriptableEntityTarget;
 // registration of engine functions, and the accessors every engine function
 // reads its arguments and pushes its results with.
 //
+// Each live object has one handle value at a time: pushing the same object again pushes the same
+// userdata, so handles compare equal with == and serve as table keys.
+//
 // Arguments are read by negative index: with n arguments the first is at -n and
 // the last at -1. Handles are full userdata holding a registry slot and
 // generation (SHandle); a handle whose object is gone, or of another kind than
@@ -29,6 +32,12 @@ public:
 
     // Creates the interpreter and opens its libraries; 0 (also when already started), -1 when it cannot be made.
     int Init();
+    // Lua's memory is capped, so that a script asking for a huge string or table gets Lua's "not
+    // enough memory" error instead of the machine's memory: far beyond what a game's script holds.
+    static constexpr std::size_t kDefaultMemoryLimit = std::size_t(1) << 30;
+    // Sets the cap on the interpreter's memory in bytes (kDefaultMemoryLimit until then); lasts
+    // until set again.
+    static void SetMemoryLimit(std::size_t bytes);
     // Closes the interpreter; 0. Handles held by scripts go with it.
     int Shutdown();
     // The interpreter, or null when not started; owned by the script host.
@@ -77,6 +86,13 @@ public:
     {
         return dynamic_cast<T*>(GetTarget(L, index));
     }
+    // What scripts call the kind of object behind handle ("character", "joint", "label"...), or null
+    // when it is gone; a static text.
+    static const char* GetKindName(SHandle handle);
+    // Logs a warning, on the console and in the log, that the engine function `function` refused
+    // its call: "FUNCTION: REASON (CHUNK:LINE)", naming the script line that called it.
+    static void WarnRefused(lua_State* L, const char* function, std::string_view reason);
+
     // Fills out[0..count) from the table at index by its numeric keys 1..count (other keys
     // and entries missing from the table leave out unchanged), then removes the value at index.
     // Returns the number of table pairs seen, or -1 for a null out.
@@ -86,11 +102,12 @@ public:
     static void PushBoolean(lua_State* L, bool value);
     static void PushString(lua_State* L, std::string_view text);
     static void PushNil(lua_State* L);
-    // Pushes a new handle block naming object as kind; nil for a null object.
+    // Pushes the handle value naming object as kind (the one already given to scripts, while one
+    // lives); nil for a null object.
     static void PushHandle(lua_State* L, EHandleKind kind, void* object);
     static void PushHandle(lua_State* L, CScriptableEntity* entity);
     static void PushHandle(lua_State* L, CScriptableEntityTarget* target);
-    // Pushes handle again as a new block, or nil when its object is gone.
+    // Pushes the handle value naming handle's object, or nil when its object is gone.
     static void PushHandleRef(lua_State* L, SHandle handle);
     // Pushes a new table {1 = values[0], 2 = values[1], ...}.
     static void PushVector(lua_State* L, const float* values, int count);

@@ -26,6 +26,8 @@ public:
     // Attaches entity (null detaches), letting go of the one attached before; with link, the entity
     // also names this target. Returns 0.
     int SetEntity(CScriptableEntity* entity, bool link);
+    // What scripts call this kind of target ("character", "prop", "material"...); a static text.
+    virtual const char* GetKindName() const { return "resource"; }
 
 private:
     CScriptableEntity* m_entity = nullptr;

@@ -3,10 +3,13 @@
 #include "script/ScriptableEntity.h"
 #include "support/ScriptTest.h"
 #include "support/TempDir.h"
+#include "support/ZipWriter.h"
+#include "vfs/FileSystem.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,13 +23,40 @@ class ScriptSystemTest : public test::CScriptTest
 {
 };
 
-TEST_F(ScriptSystemTest, OnlyTheBaseAndMathLibrariesAreOpen)
+TEST_F(ScriptSystemTest, TheLibrariesOfAGameScriptAndNoWayOut)
 {
-    EXPECT_EQ("function", Eval("type(print)"));
-    EXPECT_EQ("function", Eval("type(math.sin)"));
-    EXPECT_EQ("table", Eval("type(coroutine)"));
-    for (const char* absent : {"string", "table", "io", "os", "debug", "package", "require"})
-        EXPECT_EQ("nil", Eval(std::string("type(") + absent + ")")) << absent;
+    struct Case
+    {
+        const char* expression;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"type(print)", "function"},
+        {"type(math.sin)", "function"},
+        {"type(coroutine)", "table"},
+        {"string.format('%05.1f|%s', 3.14159, 'x')", "003.1|x"},
+        {"('a,b'):gsub(',', ';')", "a;b"},
+        {"table.concat({3, 1, 2}, '-')", "3-1-2"},
+        {"(function() local t = {3, 1, 2}; table.sort(t); return t[1] end)()", "1"},
+        {"type(os.clock()) .. type(os.time()) .. type(os.date('%Y')) .. type(os.difftime(2, 1))",
+         "numbernumberstringnumber"},
+        {"(function() local n = 0; for _ in pairs(os) do n = n + 1 end; return n end)()", "4"},
+        {"type(io)", "nil"},
+        {"type(debug)", "nil"},
+        {"type(package)", "nil"},
+        {"type(os.execute)", "nil"},
+        {"type(os.remove)", "nil"},
+        {"type(os.getenv)", "nil"},
+        {"type(require)", "function"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, Eval(c.expression)) << c.expression;
+    // A script's memory is capped: a huge string is Lua's own error, not the machine's memory.
+    S::SetMemoryLimit(std::size_t(16) << 20);
+    const std::string huge = Run("local s = string.rep('x', 2^25)");
+    S::SetMemoryLimit(S::kDefaultMemoryLimit);
+    EXPECT_NE(std::string::npos, huge.find("not enough memory")) << huge;
+    EXPECT_EQ("true", Eval("#string.rep('x', 1000) == 1000"));
     EXPECT_EQ(0, S::Get().Init()) << "a second start keeps the running interpreter";
 }
 
@@ -181,6 +211,52 @@ TEST_F(StartupScriptTest, RunsFromTheDataFolder)
     test::WriteFile("data/startup.lua", "a = 1\r\nb = a + 1");
     EXPECT_EQ(0, S::Get().RunStartupScript());
     EXPECT_EQ("2", Eval("b"));
+}
+
+// A game split into files, some of them inside an archive.
+TEST_F(StartupScriptTest, FilesComeThroughTheFileSystemOnce)
+{
+    test::WriteFile("data/enemies.lua", "runs = (runs or 0) + 1\nreturn {kind = 'robot'}\n");
+    test::WriteFile("data/quiet.lua", "quiet = true\n");
+    test::WriteFile("data/broken.lua", "local x = nil\nreturn x.y\n");
+    test::WriteFile("data/loop.lua", "return require('loop')\n");
+    test::WriteZip("data/levels.pk3", {{"levels/one.lua", "return ... .. '!'"}, {"sum.lua", "return 1 + 2, 'more'"}});
+    const std::string app = std::filesystem::read_symlink("/proc/self/exe").string();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, CFileSystem::Get().Init(app.c_str()));
+    testing::internal::GetCapturedStdout();
+
+    struct Case
+    {
+        const char* code;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"require('enemies').kind", "robot"},
+        {"require('enemies') == require('enemies') and runs", "1"},
+        {"require('quiet') and quiet", "true"},
+        {"require('levels.one')", "levels.one!"},
+        {"select('#', dofile('sum.lua'))", "2"},
+        {"loadfile('sum.lua')()", "3"},
+        {"select(2, loadfile('missing.lua'))", "cannot open missing.lua"},
+    };
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer, Eval(c.code)) << c.code;
+    const Case errors[] = {
+        {"require('missing')", "module 'missing' not found"},
+        {"require('../secret')", "not a module name"},
+        {"require('broken')", "broken.lua:2: attempt to index local 'x'"},
+        {"require('broken')", "loop or previous error loading module 'broken'"},
+        {"require('loop')", "loop or previous error loading module 'loop'"},
+        {"dofile()", "bad argument #1 to 'dofile'"},
+        {"dofile('missing.lua')", "cannot open missing.lua"},
+    };
+    for (const Case& c : errors)
+        EXPECT_NE(std::string::npos, Run(c.code).find(c.answer)) << c.code << ": " << Run(c.code);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, lua_gettop(L()));
+    CFileSystem::Get().Shutdown();
 }
 
 TEST_F(StartupScriptTest, EmptyScriptRuns)

@@ -222,8 +222,12 @@ TEST_F(ScriptableEntityTest, HandlesOfDestroyedObjectsReadAsNull)
     Console("e = CreateScriptableEntity(); t = Thing(); AttachScriptableEntityToTarget(e, t)\n"
             "CreateScriptableEntityProperty(e, 'friend', 'handle'); SetScriptableEntityProperty(e, 'friend', t)\n"
             "copy = GetScriptableEntityTarget(e)");
-    EXPECT_EQ("false", Eval("t == copy")) << "every push makes a new handle value";
+    // One object, one value: equal, raw-equal, and the same table key.
+    EXPECT_EQ("true", Eval("t == copy and rawequal(t, copy)"));
+    EXPECT_EQ("true", Eval("({[t] = true})[GetScriptableEntityProperty(e, 'friend')]"));
+    EXPECT_EQ("false", Eval("rawequal(e, t)"));
     ASSERT_EQ("true", Eval("Destroy(t)"));
+    EXPECT_EQ("handle (gone)", Eval("tostring(copy)"));
 
     // Every way back to the freed object now reads as nothing.
     EXPECT_EQ("nil", Eval("GetScriptableEntityTarget(e)"));
@@ -237,6 +241,8 @@ TEST_F(ScriptableEntityTest, HandlesOfDestroyedObjectsReadAsNull)
     ASSERT_EQ("", Run("for i = 1, 20 do Thing() end; fresh = Thing()"));
     EXPECT_EQ("false", Eval("IsThing(t)"));
     EXPECT_EQ("true", Eval("IsThing(fresh)"));
+    EXPECT_EQ("false", Eval("fresh == t"));
+    EXPECT_EQ("true", Eval("tostring(fresh) == 'resource ' .. (#tostring(fresh) - 9 > 0 and tostring(fresh):sub(10) or '')"));
 }
 
 TEST_F(ScriptableEntityTest, KindChecksRefuseOtherKinds)
