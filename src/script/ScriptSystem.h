@@ -11,7 +11,7 @@ typedef int (*lua_CFunction)(lua_State* L);
 class CScriptableEntity;
 class CScriptableEntityTarget;
 
-// The one embedded Lua interpreter (base and math libraries only), the
+// The one embedded Lua interpreter (the libraries of ScriptLibraries.h), the
 // registration of engine functions, and the accessors every engine function
 // reads its arguments and pushes its results with.
 //
