@@ -28,8 +28,8 @@ inline constexpr int kMaxFrames = 48;
 // Every answer that is not nil goes into the next of these slots (round and round) for later calls.
 inline constexpr std::uint32_t kKept = 64;
 
-// Every engine function a script can call.
-inline constexpr std::array<const char*, 53> kFunctions = {
+// Every engine function a script can call: the first 53, then the author's functions.
+inline constexpr std::array<const char*, 80> kFunctions = {
     "GetPosition", "SetPosition", "SetRotation", "ApplyForce", "GetForward", "SetForward", "CreateDooDad",
     "LoadTerrainHeightmap", "SetTerrainMaterial", "CreateScriptableEntity", "AttachScriptableEntityToTarget",
     "GetScriptableEntityTarget", "CreateScriptableEntityProperty", "GetScriptableEntityProperty",
@@ -41,7 +41,15 @@ inline constexpr std::array<const char*, 53> kFunctions = {
     "SetNPCCurrentWeapon", "GetNPCJoint", "SetNPCWeaponForward", "FireWeapon", "SetPlayerObject",
     "CreatePlayerCharacter", "CreateRobot", "GetClosestRobot", "GetWeaponForward", "CreateMeleeWeapon",
     "CreateRangedWeapon", "CreateRangedWeaponProjectile", "CreateLinearParticleSystem",
-    "CreateRadialParticleSystem"};
+    "CreateRadialParticleSystem",
+    // Time, the frame and input.
+    "GetTime", "GetFrameTime", "SetFrameFunction", "SetFrameRateLimit", "IsKeyDown", "IsMouseButtonDown",
+    "GetMouseMotion", "SetKeyFunction", "SetDefaultControls",
+    // Characters and objects, the world, robots.
+    "MoveForward", "MoveBackward", "StopMoving", "Turn", "GetHealth", "ApplyDamage", "DeleteObject", "GetKind",
+    "GetTerrainHeight", "CastRay", "SetRobotArea", "SetRobotReinforcements",
+    // Text on screen.
+    "CreateLabel", "SetLabelText", "SetLabelPosition", "SetLabelColor", "ShowLabel", "ShowFrameRate"};
 
 // The numbers an argument can be: the ordinary ones a game passes and the awkward ones a careless
 // script might.
@@ -55,7 +63,11 @@ inline constexpr double kNumbers[] = {0, 1, -1, 0.5, 2, 3, 10, 100, 257, 1000, 1
 inline constexpr const char* kNames[] = {"crate.ozm", "walker.ozm", "hero.oz3", "robot.ozm", "rocket.ozm",
                                          "missing.ozm", "flat.tga", "smoke.tga", "missing.tga", "defaultfont.ozf",
                                          "OnThink", "OnFire", "OnDetonate", "Ev1", "Ev2", "Ev3", "number", "string",
-                                         "boolean", "handle", "pointer", "hp", "knee", "ankle", "", "x"};
+                                         "boolean", "handle", "pointer", "hp", "knee", "ankle", "", "x",
+                                         // Frame and key functions of the prelude (Boom fails every time),
+                                         // key names known and not, and text no font has.
+                                         "Tick", "OnKey", "Boom", "a", "up", "left shift", "f1", "escape",
+                                         "no such key", "Score: 12", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xff\x01"};
 
 // What an argument is, and what it reads after its kind.
 enum class EArgument : std::uint32_t
@@ -68,6 +80,7 @@ enum class EArgument : std::uint32_t
     Kept,      // a slot (0 .. kKept - 1): the answer kept there, or nil
     KeptAgain, // the same, so that earlier answers come up as often as new values
     Byte,      // a byte, as a number
+    LongText,  // 64 KiB of text, every byte value among it
     Count
 };
 

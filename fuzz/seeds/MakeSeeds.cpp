@@ -503,9 +503,55 @@ Seeds ScriptSeeds()
     events.Call("GetScriptableEntityProperty", {mine, Name("x")});
     events.Frame(16);
 
+    // The author's functions: a frame function and a key function that reach the rest, labels with
+    // awkward text, a guard told what to do, the world asked, robots moved, objects deleted.
+    CScriptProgram author;
+    author.Call("LoadTerrainHeightmap", {Name("flat.tga")});
+    author.Call("SetFrameFunction", {Name("Tick")});
+    author.Call("SetKeyFunction", {Name("OnKey")});
+    author.Call("SetDefaultControls", {Boolean(false)});
+    author.Call("SetFrameRateLimit", {Number(1000)});
+    author.Call("LoadModel", {Name("hero.oz3")});
+    const auto you = author.Call("CreatePlayerCharacter", {Name("hero.oz3")});
+    author.Call("SetPlayerObject", {you});
+    author.Call("LoadModel", {Name("walker.ozm")});
+    const auto guard = author.Call("CreateNPC", {Name("walker.ozm")});
+    author.Call("MoveForward", {you});
+    author.Call("Turn", {you, Number(0.5), Number(-1)});
+    author.Call("StopMoving", {guard});
+    author.Call("MoveBackward", {guard});
+    author.Call("ApplyDamage", {you, Number(10)});
+    author.Call("GetHealth", {you});
+    author.Call("GetKind", {guard});
+    const auto label = author.Call("CreateLabel", {Name("Score: 12"), Number(10), Number(10)});
+    author.Call("SetLabelText", {label, LongText()});
+    author.Call("SetLabelColor", {label, Number(1), Number(0.5), Number(kNaN)});
+    author.Call("SetLabelPosition", {label, Number(100), Number(1e30)});
+    author.Call("ShowFrameRate", {Boolean(false)});
+    author.Call("GetTerrainHeight", {Number(10), Number(10)});
+    author.Call("CastRay", {Vector(100, 300, 100), Vector(0, -1, 0), Number(1000)});
+    author.Call("SetRobotArea", {Number(0), Number(0), Number(100), Number(100), Number(10)});
+    author.Call("SetRobotReinforcements", {Number(2), Number(3)});
+    author.Call("CreateRobot");
+    author.Frame(16);
+    author.Call("IsKeyDown", {Name("left shift")});
+    author.CallAnsweringNil("IsKeyDown", {Name("no such key")});
+    author.Call("IsMouseButtonDown", {Number(1)});
+    author.Call("GetMouseMotion");
+    author.Call("DeleteObject", {guard});
+    author.Call("DeleteObject", {label});
+    author.Frame(16);
+    author.CallAnsweringNil("GetKind", {guard});
+    author.Call("SetFrameFunction", {Name("Boom")});
+    author.Frame(16);
+    author.Call("GetTime");
+    author.Call("GetFrameTime");
+    author.Frame(16);
+
     return {{"player-and-robots", player.Bytes()},     {"rocket-and-prop", rocket.Bytes()},
             {"walker-fires-rockets", walker.Bytes()},  {"fog-shading-materials", looks.Bytes()},
-            {"joints-and-sliders", joints.Bytes()},    {"entities-and-events", events.Bytes()}};
+            {"joints-and-sliders", joints.Bytes()},    {"entities-and-events", events.Bytes()},
+            {"authors-functions", author.Bytes()}};
 }
 
 struct STarget

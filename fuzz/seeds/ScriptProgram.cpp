@@ -64,6 +64,11 @@ SScriptArgument Vector(double x, double y, double z)
     return {Kind(EArgument::Vector) + U32(NumberIndex(x)) + U32(NumberIndex(y)) + U32(NumberIndex(z))};
 }
 
+SScriptArgument LongText()
+{
+    return {Kind(EArgument::LongText)};
+}
+
 SScriptArgument Byte(std::uint8_t value)
 {
     return {Kind(EArgument::Byte) + char(value)};

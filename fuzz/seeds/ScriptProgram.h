@@ -24,6 +24,8 @@ SScriptArgument Number(double value);
 SScriptArgument Name(std::string_view text);
 // A table {x, y, z} of three of the target's numbers.
 SScriptArgument Vector(double x, double y, double z);
+// 64 KiB of text holding every byte value.
+SScriptArgument LongText();
 // A small whole number, 0 to 255.
 SScriptArgument Byte(std::uint8_t value);
 

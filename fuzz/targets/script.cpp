@@ -1,4 +1,4 @@
-// Script calls: every one of the 53 engine functions, called the way the input says, between
+// Script calls: every engine function (the 53 and the author's), called the way the input says, between
 // frames of the real frame loop.
 //
 // Input: a program of small steps, read byte by byte. A step is a call of one engine function
@@ -46,6 +46,15 @@ function Ev2(e)
     if r then SetPosition(r, GetPosition(t)) CreateLinearParticleSystem(r, 'smoke.tga', 0.05) end
   end
 end
+-- The author's frame and key functions, which reach the author's functions in turn.
+function Tick(dt)
+  local k = kept[math.floor(GetTime() * 7) % 64 + 1]
+  if k ~= nil then GetKind(k) GetHealth(k) Turn(k, dt, -dt) MoveForward(k) end
+  CastRay({1280, 300, 1280}, {0, -1, 0}, 1000, k)
+  GetTerrainHeight(GetTime() * 100, 40)
+end
+function OnKey(key, down) if down then StopMoving(kept[1]) else DeleteObject(kept[2]) end end
+function Boom() error('boom') end
 function Ev3(e) SetScriptableEntityProperty(e, 'hp', (GetScriptableEntityProperty(e, 'hp') or 0) + 1) FireWeapon(GetScriptableEntityTarget(e)) end
 )";
 
@@ -126,6 +135,13 @@ void PushArgument(lua_State* L, fuzz::CByteReader& input)
             lua_rawseti(L, -2, i);
         }
         break;
+    case EArgument::LongText: {
+        std::string text(std::size_t(64) << 10, ' ');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = char(i * 31 + 7);
+        lua_pushlstring(L, text.data(), text.size());
+        break;
+    }
     case EArgument::Kept:
     case EArgument::KeptAgain:
         lua_getglobal(L, "kept");
