@@ -26,15 +26,15 @@ namespace {
 
 using S = CScriptSystem;
 
-// What the value at index is, for a refusal's warning: "a table", "a character", "a handle to
-// something gone".
+// What the value at index is, for a refusal's warning: its type ("table", "nil"), the kind and
+// slot of a handle ("character 12"), or "a handle to something gone".
 std::string LabelArgumentText(lua_State* L, int index)
 {
     const SHandle handle = S::GetHandleRef(L, index);
     if (handle.IsNull())
-        return std::string("a ") + luaL_typename(L, index);
+        return luaL_typename(L, index);
     const char* kind = S::GetKindName(handle);
-    return kind ? std::string("a ") + kind : std::string("a handle to something gone");
+    return kind ? std::string(kind) + " " + std::to_string(handle.slot) : std::string("a handle to something gone");
 }
 
 // The label at index, or null after the call's one warning.
