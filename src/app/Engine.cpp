@@ -250,9 +250,9 @@ int ShutdownEngine()
     CLog& log = CLog::Get();
     log.Info("Shutting down the terrain");
     CTerrain::Get().Shutdown();
-    log.Info("Shutting down the GUI");
-    CGUI::Get().Shutdown();
     log.Info("Shutting down the renderer");
+    // With the renderer goes what scripts put on screen; the widget tree itself lives until exit.
+    CGUI::Get().Shutdown();
     CRenderer::Get().Shutdown();
     log.Info("Shutting down the collision space");
     CPhysicsSpace::Get().Shutdown();
