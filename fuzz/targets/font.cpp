@@ -4,8 +4,9 @@
 // Input: the text of "font.ozf", optionally followed by "\n#sheet\n" and the bytes of "sheet.tga"
 // (which the font names on its second line).
 //
-// Checked: text measures add up to the glyphs' advances, and finding a character by offset
-// answers an index inside the text.
+// Checked: text measures add up to the glyphs' advances, finding a character by offset answers
+// an index inside the text, every listed cell lies on the sheet, and the file's text read as
+// UTF-8 moves on at every character.
 
 #include "FuzzSupport.h"
 
@@ -37,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int offset : {-1, 0, 1, 7, 100, 1 << 30}) {
         const int index = font.GetCharIndexAt(text, offset);
         FUZZ_CHECK(index >= 0 && std::size_t(index) < text.size(), "a character index outside the text");
+    }
+    for (char32_t c = 0; c < 256; ++c)
+        if (const CGlyph* glyph = font.FindGlyph(c))
+            for (const float value : {glyph->u, glyph->v, glyph->width, glyph->height})
+                FUZZ_CHECK(value >= 0.0f && value <= 1.0f, "a listed cell off the sheet");
+    for (std::size_t at = 0; at < pieces[0].size();) {
+        const std::size_t before = at;
+        ReadCodePoint(pieces[0], at);
+        FUZZ_CHECK(at > before && at <= pieces[0].size(), "reading a character did not move on within the text");
     }
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "render/Environment.h"
 #include "render/GUI.h"
 #include "render/GUILabel.h"
+#include "render/LabelFunctions.h"
 #include "render/MaterialManager.h"
 #include "render/Renderer.h"
 #include "script/ScriptSystem.h"
@@ -88,6 +89,7 @@ int InitEngine(const char* appPath)
     CMaterialManager::Get().Init();
     CModelManager::Get().Init();
     RegisterScriptableEntityFunctions();
+    RegisterLabelFunctions();
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("CreateNPC", ScriptCreateNPC);
     script.RegisterFunction("SetNPCCurrentWeapon", ScriptSetNPCCurrentWeapon);
@@ -106,9 +108,9 @@ int InitEngine(const char* appPath)
     script.RegisterFunction("CreateRadialParticleSystem", ScriptCreateRadialParticleSystem);
     script.RegisterFunction("CreateRobot", ScriptCreateRobot);
     script.RegisterFunction("GetClosestRobot", ScriptGetClosestRobot);
-    CGUI::Get().CreateLabel("FPS: ", "txtFPS", 0.0f, 20.0f);
+    CGUI::Get().CreateLabel("FPS: ", CGUI::kFrameRateLabelName, 0.0f, 20.0f);
     // A second start in one process makes a label the tree refuses; the first one is the one drawn.
-    s_fpsLabel = dynamic_cast<CGUI_Label*>(CGUI::Get().FindWidget("txtFPS"));
+    s_fpsLabel = dynamic_cast<CGUI_Label*>(CGUI::Get().FindWidget(CGUI::kFrameRateLabelName));
     return 0;
 }
 
@@ -143,6 +145,7 @@ int ReadInput()
 int DeleteDeadObjects()
 {
     CPhysicsSpace::Get().DeleteDeadObjects();
+    CGUI::Get().SweepDeletedLabels();
     return 0;
 }
 
@@ -248,6 +251,8 @@ int ShutdownEngine()
     log.Info("Shutting down the terrain");
     CTerrain::Get().Shutdown();
     log.Info("Shutting down the renderer");
+    // With the renderer goes what scripts put on screen; the widget tree itself lives until exit.
+    CGUI::Get().Shutdown();
     CRenderer::Get().Shutdown();
     log.Info("Shutting down the collision space");
     CPhysicsSpace::Get().Shutdown();

@@ -10,6 +10,19 @@
 #include <memory>
 #include <string>
 
+namespace {
+
+// NaN fails every comparison, so it is refused with the rest.
+bool IsGlyphWithinSheet(const CGlyph& glyph)
+{
+    for (const float value : {glyph.u, glyph.v, glyph.width, glyph.height})
+        if (!(value >= 0.0f && value <= 1.0f))
+            return false;
+    return true;
+}
+
+} // namespace
+
 CFont::CFont(const std::string& fileName)
 {
     // A broken font file still makes a font: what was read is kept and the rest stays empty.
@@ -60,12 +73,14 @@ int CFont::Load(const std::string& fileName)
         unsigned advance = 0;
         CGlyph glyph;
         if (std::sscanf(line.c_str(), "%c %u %f %f %f %f", &character, &advance, &glyph.u, &glyph.v,
-                        &glyph.width, &glyph.height) != 6) {
+                        &glyph.width, &glyph.height) != 6 ||
+            !IsGlyphWithinSheet(glyph)) {
             log.Warning("Font " + fileName + ": glyph line " + std::to_string(4 + i) + " is malformed");
             continue;
         }
         glyph.advance = advance;
         m_glyphs[static_cast<unsigned char>(character)] = glyph;
+        m_listed.set(static_cast<unsigned char>(character));
     }
     return 0;
 }
@@ -88,4 +103,34 @@ int CFont::GetCharIndexAt(std::string_view text, int offset) const
         before = including;
     }
     return 0;
+}
+
+char32_t ReadCodePoint(std::string_view text, std::size_t& at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 1;
+    if (length == 1 || text.size() - at < length) {
+        ++at;
+        return lead;
+    }
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(at + i);
+        if ((next & 0xC0) != 0x80) {
+            ++at;
+            return lead;
+        }
+        code = (code << 6) | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        ++at;
+        return lead;
+    }
+    at += length;
+    return code;
 }

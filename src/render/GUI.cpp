@@ -58,19 +58,99 @@ CGUI_Label* CGUI::CreateLabel(const std::string& text, const std::string& name, 
     return label;
 }
 
-void CGUI::DrawText(float x, float y, std::string_view text, CFont* font)
+namespace {
+
+bool IsControlCodePoint(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+} // namespace
+
+void CGUI::DrawText(float x, float y, std::string_view text, CFont* font, const SColor& color)
 {
     CRenderer& renderer = CRenderer::Get();
     if (font == nullptr || !renderer.HasWindow())
         return;
+    // A cell is never taller than the sheet (see CFont), so a line that far off the screen shows nothing.
+    const float right = float(renderer.GetScreenWidth());
+    if (x >= right || y >= float(renderer.GetScreenHeight()) || y + float(font->GetHeight()) <= 0.0f)
+        return;
     if (renderer.Begin2D(font) != 0)
         return;
+    renderer.SetOverlayColor(color);
+    const CGlyph* replacement = font->FindGlyph(U'?');
+    const float sheetWidth = float(font->GetWidth());
     float pen = x;
-    for (const char c : text) {
-        const CGlyph glyph = font->GetGlyph(static_cast<unsigned char>(c));
-        const CTexRect rect{glyph.u, glyph.v, glyph.width, glyph.height};
-        renderer.DrawQuad2D(pen, y, &rect);
-        pen += float(glyph.advance);
+    for (std::size_t at = 0; at < text.size() && pen < right;) {
+        const char32_t c = ReadCodePoint(text, at);
+        const CGlyph* glyph = font->FindGlyph(c);
+        if (glyph == nullptr && !IsControlCodePoint(c))
+            glyph = replacement;
+        if (glyph == nullptr)
+            continue;
+        // Empty cells (the space) and cells wholly left of the screen only move the pen.
+        if (glyph->width > 0.0f && glyph->height > 0.0f && pen + glyph->width * sheetWidth > 0.0f) {
+            const CTexRect rect{glyph->u, glyph->v, glyph->width, glyph->height};
+            renderer.DrawQuad2D(pen, y, &rect);
+        }
+        pen += float(glyph->advance);
     }
     renderer.End2D();
+}
+
+CGUI_Label* CGUI::AddLabel(std::string_view text, float x, float y, bool* whole)
+{
+    auto label = std::make_unique<CGUI_Label>(std::string(), std::string());
+    const bool kept = label->SetText(text);
+    if (whole != nullptr)
+        *whole = kept;
+    label->m_deletable = true;
+    label->SetPosition(x, y);
+    m_labels.push_back(std::move(label));
+    return m_labels.back().get();
+}
+
+bool CGUI::DeleteLabel(CGUI_Label* label)
+{
+    if (label == nullptr || !label->m_deletable || label->m_deleted)
+        return false;
+    label->m_deleted = true;
+    ++m_markedLabels;
+    return true;
+}
+
+int CGUI::SweepDeletedLabels()
+{
+    if (m_markedLabels == 0)
+        return 0;
+    const std::size_t freed = std::erase_if(m_labels, [](const auto& label) { return label->m_deleted; });
+    m_markedLabels = 0;
+    return int(freed);
+}
+
+bool CGUI::SetChildVisible(const std::string& name, bool visible)
+{
+    CGUIWidget* child = FindChild(name);
+    if (child == nullptr)
+        return false;
+    child->m_visible = visible;
+    return true;
+}
+
+int CGUI::Shutdown()
+{
+    m_labels.clear();
+    m_markedLabels = 0;
+    SetChildVisible(kFrameRateLabelName, true);
+    return 0;
+}
+
+void CGUI::Draw()
+{
+    if (!m_visible)
+        return;
+    CGUIWidget::Draw();
+    for (const auto& label : m_labels)
+        label->Draw();
 }

@@ -50,6 +50,15 @@ void CGUIWidget::Offset(float dx, float dy)
     m_absY = m_parent ? m_parent->m_absY + m_y : m_y;
 }
 
+void CGUIWidget::SetPosition(float x, float y)
+{
+    m_x = 0.0f;
+    m_y = 0.0f;
+    // From zero, so that the position is x itself, not x - m_x + m_x.
+    Offset(x, y);
+    UpdateDescendants();
+}
+
 void CGUIWidget::UpdateDescendants()
 {
     for (auto& [name, child] : m_children) {

@@ -30,6 +30,8 @@ public:
     virtual void Move(float dx, float dy);
     // Changes the relative position by (dx, dy) and recomputes the absolute one.
     virtual void Offset(float dx, float dy);
+    // Puts this widget at (x, y) relative to its parent, exactly, and carries every descendant along.
+    void SetPosition(float x, float y);
 
     // True when (x, y) lies inside the rectangle, edges included.
     bool Contains(float x, float y) const;

@@ -279,6 +279,14 @@ int CRenderer::Begin2D(CMaterial* material)
     return 0;
 }
 
+int CRenderer::SetOverlayColor(const SColor& color)
+{
+    if (!m_in2D)
+        return -1;
+    glColor4f(color.r, color.g, color.b, 1.0f);
+    return 0;
+}
+
 int CRenderer::End2D()
 {
     if (!m_in2D)

@@ -24,6 +24,12 @@ struct CTexRect
     float u = 0.0f, v = 0.0f, width = 1.0f, height = 1.0f;
 };
 
+// A colour, each channel 0..1.
+struct SColor
+{
+    float r = 1.0f, g = 1.0f, b = 1.0f;
+};
+
 // One camera-facing quad queued for the current frame.
 struct CBillboard
 {
@@ -76,6 +82,8 @@ public:
 
     // Enters pixel-space overlay drawing with material bound (may be null); 0, or -1 when already in 2D.
     int Begin2D(CMaterial* material);
+    // Tints what the overlay draws until End2D (Begin2D starts white); 0, or -1 when not in 2D.
+    int SetOverlayColor(const SColor& color);
     // Leaves overlay drawing; 0, or -1 when not in 2D.
     int End2D();
     // Draws one overlay quad at (x, y) (top-left, pixels); rect null means the whole texture. Returns 0.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,15 @@ TEST_F(FontTest, BrokenFilesWarnAndKeepWhatCouldBeRead)
          ": glyph line 5 is malformed", {{'B', b}, {'C', {1, 0, 0, 1, 1}}}},
         {"a glyph line of words", {"", "sheet.tga", "2", "A wide 0 0 1 1", "B 3 0.5 0.25 1 1"},
          ": glyph line 4 is malformed", {{'A', {}}, {'B', b}}},
+        // A cell must lie on the sheet: a huge or non-finite one would stretch its quad over the screen.
+        {"a cell wider than the sheet", {"", "sheet.tga", "2", "A 2 0 0 1e30 1", "B 3 0.5 0.25 1 1"},
+         ": glyph line 4 is malformed", {{'A', {}}, {'B', b}}},
+        {"a cell left of the sheet", {"", "sheet.tga", "2", "A 2 -0.5 0 0.5 1", "B 3 0.5 0.25 1 1"},
+         ": glyph line 4 is malformed", {{'A', {}}, {'B', b}}},
+        {"a cell of NaN", {"", "sheet.tga", "2", "A 2 0 nan 1 1", "B 3 0.5 0.25 1 1"},
+         ": glyph line 4 is malformed", {{'A', {}}, {'B', b}}},
+        {"an infinite cell", {"", "sheet.tga", "2", "A 2 0 0 1 inf", "B 3 0.5 0.25 1 1"},
+         ": glyph line 4 is malformed", {{'A', {}}, {'B', b}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -148,6 +158,55 @@ TEST_F(FontTest, BrokenFilesWarnAndKeepWhatCouldBeRead)
         const std::string warning = "WARNING: Font broken.ozf" + c.warning;
         EXPECT_TRUE(Has(console, warning)) << warning << " not in " << ::testing::PrintToString(console);
         ExpectGlyphs(*font, c.glyphs);
+    }
+}
+
+// Text on screen finds its cells by code point: only the characters the file lists have one.
+TEST_F(FontTest, OnlyListedCharactersHaveAGlyph)
+{
+    const std::unique_ptr<CFont> font =
+        LoadFont("listed.ozf", {"", "sheet.tga", "4", "a 10 0 0 0 0", "\xE9 6 0.5 0.5 0.25 0.25", "b 1 0 0 9 9", "\xFF 2 0 0 1 1"});
+    ASSERT_NE(nullptr, font->FindGlyph(U'a'));
+    EXPECT_EQ(10u, font->FindGlyph(U'a')->advance);
+    ASSERT_NE(nullptr, font->FindGlyph(0xE9));
+    EXPECT_FLOAT_EQ(0.5f, font->FindGlyph(0xE9)->u);
+    EXPECT_NE(nullptr, font->FindGlyph(0xFF));
+    for (const char32_t absent : {char32_t(U'b'), char32_t(U'c'), char32_t(0), char32_t(0x100), char32_t(0x1E9),
+                                  char32_t(0x10FFFF), char32_t(0xFFFFFFFF)})
+        EXPECT_EQ(nullptr, font->FindGlyph(absent)) << std::hex << std::uint32_t(absent);
+}
+
+TEST(CodePointTest, UTF8ReadsAsCodePointsAndAnythingElseByteByByte)
+{
+    const struct
+    {
+        const char* label;
+        std::string text;
+        std::vector<std::uint32_t> codes;
+    } cases[] = {
+        {"ASCII", "Az ~", {'A', 'z', ' ', '~'}},
+        {"two bytes", "\xC3\xA9\xC2\x80\xDF\xBF", {0xE9, 0x80, 0x7FF}},
+        {"three bytes", "\xE2\x9C\x93\xE0\xA0\x80\xEF\xBF\xBF", {0x2713, 0x800, 0xFFFF}},
+        {"four bytes", "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", {0x1F600, 0x10FFFF}},
+        {"NUL and controls", std::string("a\0\n\x7F", 4), {'a', 0, '\n', 0x7F}},
+        {"Latin-1 bytes", "caf\xE9 \xFF", {'c', 'a', 'f', 0xE9, ' ', 0xFF}},
+        {"stray continuation bytes", "\x80\xBF", {0x80, 0xBF}},
+        {"overlong forms", "\xC0\xAF\xE0\x80\xAF", {0xC0, 0xAF, 0xE0, 0x80, 0xAF}},
+        {"a surrogate", "\xED\xA0\x80", {0xED, 0xA0, 0x80}},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80\xF5\x80", {0xF4, 0x90, 0x80, 0x80, 0xF5, 0x80}},
+        {"cut short at the end", "a\xE2\x9C", {'a', 0xE2, 0x9C}},
+        {"cut short by the next character", "\xE2\x9C" "b\xC3", {0xE2, 0x9C, 'b', 0xC3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::uint32_t> codes;
+        for (std::size_t at = 0; at < c.text.size();) {
+            const std::size_t before = at;
+            codes.push_back(ReadCodePoint(c.text, at));
+            ASSERT_GT(at, before);
+            ASSERT_LE(at, c.text.size());
+        }
+        EXPECT_EQ(c.codes, codes);
     }
 }
 
