@@ -164,7 +164,8 @@ int CastRay(lua_State* L)
         return Nothing(L);
     const CVector3 start(from[0], from[1], from[2]);
     const CVector3 way(direction[0], direction[1], direction[2]);
-    if (!(way.Dot(way) > 0.0f)) {
+    // In double precision, as the ray is made: a tiny direction still has one.
+    if (!(double(way.x) * way.x + double(way.y) * way.y + double(way.z) * way.z > 0.0)) {
         S::WarnRefused(L, "CastRay", "direction has no length");
         return Nothing(L);
     }
