@@ -14,6 +14,7 @@
 #include "game/Robot.h"
 #include "game/Terrain.h"
 #include "game/Weapon.h"
+#include "game/WorldFunctions.h"
 #include "model/ModelManager.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/PhysicsWorld.h"
@@ -90,6 +91,7 @@ int InitEngine(const char* appPath)
     CModelManager::Get().Init();
     RegisterScriptableEntityFunctions();
     RegisterLabelFunctions();
+    RegisterWorldFunctions();
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("CreateNPC", ScriptCreateNPC);
     script.RegisterFunction("SetNPCCurrentWeapon", ScriptSetNPCCurrentWeapon);

@@ -88,6 +88,8 @@ public:
     dJointID FindJoint(const std::string& name) const;
 
     int GetHealth() const { return m_health; }
+    // Whether health is left (a dying or dead character has none; the player gets it back at once).
+    bool IsAlive() const { return m_health > 0; }
     int GetState() const { return m_state; }
     bool IsMD3() const { return m_isMD3; }
     float GetPitch() const { return m_pitch; }

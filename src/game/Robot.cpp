@@ -1,6 +1,12 @@
 // Robots. A robot that cannot be made while another one thinks (no "robot.ozm", or one without
 // bodies; likewise a bomb without "rocket.ozm") is left out, with a warning in the log; after a
 // failure nothing more is tried until the next frame, which goes on as usual.
+// - The area and the reinforcements are settings of all robots, read as they patrol and think:
+//   a new area turns every robot towards it at once. The built-in patrol rectangle is smaller than
+//   the square reinforcements appear in; an area set by a script serves for both.
+// - A minimum or batch beyond its cap is cut to it: each robot that thinks while too few exist
+//   makes a batch, and the new ones think in the same pass, so a frame may make up to
+//   minimum + batch - 1 robots.
 
 #include "game/Robot.h"
 
@@ -16,6 +22,7 @@
 #include "physics/PhysicsSpace.h"
 #include "script/ScriptSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -100,8 +107,9 @@ void CRobot::Think()
         Kill();
     }
 
-    if (s_count < kMinimumPopulation && !FailedThisFrame()) {
-        for (int i = 0; i < kSpawnCount; ++i) {
+    if (s_count < s_settings.minimum && !FailedThisFrame()) {
+        const SRobotArea& area = s_settings.spawn;
+        for (int i = 0; i < s_settings.batch; ++i) {
             CRobot* robot = nullptr;
             try {
                 robot = new CRobot;
@@ -112,8 +120,9 @@ void CRobot::Think()
             Register(robot);
             const float r1 = float(RandomValue());
             const float r2 = float(RandomValue());
-            robot->SetPosition(CVector3(r2 / float(kRandomMax) * 300.0f + 600.0f, 100.0f,
-                                        r1 / float(kRandomMax) * 300.0f + 600.0f));
+            robot->SetPosition(CVector3(r2 / float(kRandomMax) * (area.maxX - area.minX) + area.minX,
+                                        s_settings.spawnHeight,
+                                        r1 / float(kRandomMax) * (area.maxZ - area.minZ) + area.minZ));
         }
     }
 }
@@ -137,13 +146,14 @@ void CRobot::PhysicsStep()
     if (velocity.y < -5.0f)
         ApplyForce(up * 6000.0f);
 
-    if (position.x < 700.0f)
+    const SRobotArea& patrol = s_settings.patrol;
+    if (position.x < patrol.minX)
         m_patrolPositiveX = true;
-    else if (position.x > 775.0f)
+    else if (position.x > patrol.maxX)
         m_patrolPositiveX = false;
-    if (position.z < 700.0f)
+    if (position.z < patrol.minZ)
         m_patrolPositiveZ = true;
-    else if (position.z > 750.0f)
+    else if (position.z > patrol.maxZ)
         m_patrolPositiveZ = false;
 
     CVector3 push;
@@ -156,6 +166,28 @@ void CRobot::PhysicsStep()
     else if (!m_patrolPositiveZ && velocity.z > -2.0f)
         push.z = -500.0f;
     ApplyForce(push);
+}
+
+const char* CRobot::SetArea(const SRobotArea& area, float spawnHeight)
+{
+    for (const float value : {area.minX, area.minZ, area.maxX, area.maxZ, spawnHeight})
+        if (!(std::fabs(value) <= kMaxAreaCoordinate))
+            return "a number is not finite or lies beyond 1000000";
+    if (area.minX > area.maxX || area.minZ > area.maxZ)
+        return "a minimum lies above its maximum";
+    s_settings.patrol = area;
+    s_settings.spawn = area;
+    s_settings.spawnHeight = spawnHeight;
+    return nullptr;
+}
+
+const char* CRobot::SetReinforcements(int minimum, int batch)
+{
+    if (minimum < 0 || batch < 0)
+        return "a count is negative";
+    s_settings.minimum = std::min(minimum, kMaxMinimum);
+    s_settings.batch = std::min(batch, kMaxBatch);
+    return nullptr;
 }
 
 int ScriptCreateRobot(lua_State* L)

@@ -22,6 +22,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -89,6 +90,19 @@ void CTerrain::Forget(const CTerrainBlock* block)
     const auto found = std::find(m_blocks.rbegin(), m_blocks.rend(), block);
     if (found != m_blocks.rend())
         m_blocks.erase(std::next(found).base());
+    std::replace(m_grid.begin(), m_grid.end(), const_cast<CTerrainBlock*>(block), static_cast<CTerrainBlock*>(nullptr));
+}
+
+bool CTerrain::GetHeight(float x, float z, float* height) const
+{
+    if (m_blocksPerRow <= 0 || !(x >= 0.0f) || !(z >= 0.0f))
+        return false;
+    // Compared as doubles first: a huge coordinate would not fit an int.
+    const double span = double(m_blockQuads) * SHeightGrid::kSpacing;
+    const double column = std::min(std::floor(double(x) / span), double(m_blocksPerRow - 1));
+    const double row = std::min(std::floor(double(z) / span), double(m_blocksPerRow - 1));
+    const CTerrainBlock* block = m_grid[std::size_t(row) * std::size_t(m_blocksPerRow) + std::size_t(column)];
+    return block != nullptr && block->GetHeight(x, z, height);
 }
 
 int CTerrain::LoadHeightmap(const std::string& fileName)
@@ -128,6 +142,9 @@ int CTerrain::LoadHeightmap(const std::string& fileName)
             for (int column = 0; column < perRow; ++column)
                 m_blocks.push_back(new CTerrainBlock(grid, column, row, indices));
     }
+    m_grid = m_blocks;
+    m_blocksPerRow = perRow;
+    m_blockQuads = quads;
     return 0;
 }
 

@@ -35,10 +35,19 @@ public:
     const std::vector<CTerrainBlock*>& GetBlocks() const { return m_blocks; }
     // Drops block from the list (it is being destroyed); nothing happens for one not listed.
     void Forget(const CTerrainBlock* block);
+    // The height of the ground the last load drew under world point (x, z), into height; false
+    // (height untouched) outside its blocks: beyond the map, in a band the blocks leave bare, or
+    // where a block has been deleted.
+    bool GetHeight(float x, float z, float* height) const;
 
 private:
     CTerrain() = default;
 
     int m_size = 0;
     std::vector<CTerrainBlock*> m_blocks;
+    // The blocks of the last load by place, row by row, m_blocksPerRow on a side, each
+    // m_blockQuads grid cells wide; a deleted block leaves null.
+    std::vector<CTerrainBlock*> m_grid;
+    int m_blocksPerRow = 0;
+    int m_blockQuads = 0;
 };

@@ -82,6 +82,34 @@ CTerrainBlock::~CTerrainBlock()
     DestroyGeom(m_geom);
 }
 
+bool CTerrainBlock::GetHeight(float x, float z, float* height) const
+{
+    const int n = m_side;
+    const CVector3& first = m_vertices.front();
+    const CVector3& last = m_vertices.back();
+    if (!(x >= first.x && x <= last.x && z >= first.z && z <= last.z))
+        return false;
+    // The quad under the point, and where in it the point lies (0..1 each way); the far edge
+    // belongs to the last quad.
+    const float gx = (x - first.x) / SHeightGrid::kSpacing;
+    const float gz = (z - first.z) / SHeightGrid::kSpacing;
+    const int cx = std::clamp(int(gx), 0, n - 2);
+    const int cz = std::clamp(int(gz), 0, n - 2);
+    const float fx = gx - float(cx);
+    const float fz = gz - float(cz);
+    const int k = cx + n * cz;
+    const float h00 = m_vertices[std::size_t(k)].y;
+    const float h10 = m_vertices[std::size_t(k + 1)].y;
+    const float h01 = m_vertices[std::size_t(k + n)].y;
+    const float h11 = m_vertices[std::size_t(k + n + 1)].y;
+    // Both the strips and the physics mesh cut each quad from (x + 1, z) to (x, z + 1).
+    if (fx + fz <= 1.0f)
+        *height = h00 + fx * (h10 - h00) + fz * (h01 - h00);
+    else
+        *height = h11 + (1.0f - fx) * (h01 - h11) + (1.0f - fz) * (h10 - h11);
+    return true;
+}
+
 void CTerrainBlock::Draw()
 {
     CVertexArrays arrays;

@@ -64,6 +64,10 @@ public:
     const std::vector<float>& GetTexCoords() const { return m_texCoords; }
     // side - 1 strips of 2 * side indices each, one per row of quads.
     const std::vector<std::uint32_t>& GetStripIndices() const { return m_indices->strips; }
+    // The height of the drawn triangle under world point (x, z), into height; false (height
+    // untouched) when the point lies outside the block. Points on an edge shared with a neighbour
+    // get the same height from both.
+    bool GetHeight(float x, float z, float* height) const;
 
 private:
     CMaterial* m_material = nullptr;

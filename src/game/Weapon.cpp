@@ -3,6 +3,7 @@
 #include "core/Timer.h"
 #include "model/Model.h"
 #include "model/ModelManager.h"
+#include "physics/PhysicsSpace.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/Renderer.h"
@@ -10,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -113,6 +115,19 @@ void CWeapon::DrawCrosshair()
     const float y = float(renderer.GetScreenHeight()) / 2.0f - 8.0f;
     if (renderer.DrawTexturedQuad(x, y, m_crosshair, nullptr) != 0)
         std::cout << "Error drawing crosshair!" << '\n';
+}
+
+bool MoveWeaponToWorld(CWeapon* weapon)
+{
+    auto& store = WeaponStore();
+    const auto found =
+        std::find_if(store.begin(), store.end(), [weapon](const auto& held) { return held.get() == weapon; });
+    if (found == store.end())
+        return false;
+    // A weapon has no geometry: in the world list it only waits for the sweep.
+    CPhysicsSpace::Get().AddObject(found->release());
+    store.erase(found);
+    return true;
 }
 
 int ScriptCreateRangedWeapon(lua_State* L)

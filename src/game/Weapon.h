@@ -79,6 +79,11 @@ public:
     bool IsMelee() const override { return true; }
 };
 
+// Hands weapon from the weapons' store, which keeps weapons until process exit, to the world list,
+// whose deletion sweep deletes it once it is killed; false (nothing changes) for a weapon the store
+// does not hold.
+bool MoveWeaponToWorld(CWeapon* weapon);
+
 // Script functions. CreateRangedWeapon(model, name, crosshair): the new weapon's handle, or nil.
 // CreateMeleeWeapon(...): no value, nothing made. GetWeaponForward(weapon): the aim as a vector.
 int ScriptCreateRangedWeapon(lua_State* L);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -128,6 +129,53 @@ void RayCallback(void* data, dGeomID a, dGeomID b)
         hit->point = CVector3(float(contact.pos[0]), float(contact.pos[1]), float(contact.pos[2]));
     }
 }
+
+struct SRaySearch
+{
+    dGeomID ray = nullptr;
+    CVector3 direction; // of unit length
+    const CObject* ignore = nullptr;
+    CObject* spaceOwner = nullptr; // the owner of the sub-space being searched, for parts without one
+    bool found = false;
+    SRayContact nearest;
+};
+
+void SearchRay(void* data, dGeomID a, dGeomID b)
+{
+    auto* search = static_cast<SRaySearch*>(data);
+    dGeomID candidate = a == search->ray ? b : a;
+    const CGeomInfo* info = GetGeomInfo(candidate);
+    CObject* owner = info && info->owner ? info->owner : search->spaceOwner;
+    if (IsSpace(candidate)) {
+        // A copy searches the sub-space, so that a failure inside it leaves this search as it was.
+        SRaySearch inner = *search;
+        inner.spaceOwner = owner;
+        dSpaceCollide2(search->ray, candidate, &inner, &GuardedNearCallback<SearchRay>);
+        inner.spaceOwner = search->spaceOwner;
+        *search = inner;
+        return;
+    }
+    if ((info && !info->rayHittable) || (search->ignore != nullptr && owner == search->ignore))
+        return;
+    // The ray first, so that ODE gives the normal of the candidate's surface.
+    dContactGeom contact;
+    if (dCollide(search->ray, candidate, 1, &contact, sizeof contact) < 1)
+        return;
+    const float distance = float(contact.depth);
+    if (search->found && !(distance < search->nearest.distance))
+        return;
+    CVector3 normal(float(contact.normal[0]), float(contact.normal[1]), float(contact.normal[2]));
+    if (normal.Dot(search->direction) > 0.0f)
+        normal = normal * -1.0f;
+    search->found = true;
+    search->nearest = {owner, CVector3(float(contact.pos[0]), float(contact.pos[1]), float(contact.pos[2])), normal,
+                       distance};
+}
+
+struct SGeomDestroyer
+{
+    void operator()(dxGeom* geom) const { DestroyGeom(geom); }
+};
 
 } // namespace
 
@@ -353,6 +401,41 @@ CObject* CPhysicsSpace::CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore
         *hitPoint = hit.point;
     const CGeomInfo* info = GetGeomInfo(hit.geom);
     return info ? info->owner : nullptr;
+}
+
+bool CPhysicsSpace::FindRayHit(const CVector3& from, const CVector3& direction, float length,
+                               const CObject* ignore, SRayContact* hit)
+{
+    const double dx = direction.x, dy = direction.y, dz = direction.z;
+    const double norm = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // ODE stops on a zero direction; the length test also turns NaN away.
+    if (!m_ready || hit == nullptr || !from.IsFinite() || !std::isfinite(norm) || !(norm > 0.0) ||
+        !std::isfinite(length) || !(length > 0.0f))
+        return false;
+    const CVector3 unit(float(dx / norm), float(dy / norm), float(dz / norm));
+    const std::unique_ptr<dxGeom, SGeomDestroyer> ray(dCreateRay(nullptr, length));
+    dGeomRaySet(ray.get(), from.x, from.y, from.z, unit.x, unit.y, unit.z);
+    // A mesh answers with its nearest triangle instead of the first one it happens to test.
+    dGeomRaySetClosestHit(ray.get(), 1);
+    SRaySearch search;
+    search.ray = ray.get();
+    search.direction = unit;
+    search.ignore = ignore;
+    {
+        // Ended however the walk ends: an ODE failure leaving it must not keep later geometries waiting.
+        struct SWalk
+        {
+            CPhysicsSpace* space;
+            ~SWalk() { space->EndCollision(); }
+        };
+        BeginCollision();
+        const SWalk walk{this};
+        dSpaceCollide2(ray.get(), reinterpret_cast<dGeomID>(m_space), &search, &GuardedNearCallback<SearchRay>);
+    }
+    if (!search.found)
+        return false;
+    *hit = search.nearest;
+    return true;
 }
 
 int CPhysicsSpace::DrawVisible()

@@ -12,6 +12,17 @@
 class CObject;
 struct CGeomInfo;
 
+// What a ray met first: the object the geometry belongs to (null for one that belongs to none),
+// the point, the surface's normal there turned towards the ray's start, and the distance along
+// the ray.
+struct SRayContact
+{
+    CObject* owner = nullptr;
+    CVector3 point;
+    CVector3 normal;
+    float distance = 0.0f;
+};
+
 // The one collision space every world object's geometry lives in, the contact
 // joints of the current sub-step, the queries asked of the space (what the
 // camera sees, what a ray hits first, what touches a shape), and the object
@@ -57,6 +68,14 @@ public:
     // ignore, those without an owner) and those rays pass through; null when nothing is hit (hitPoint
     // is then untouched), when the nearest hit has no owner, or when ray is not a ray.
     CObject* CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore);
+    // The nearest geometry a ray from `from` along direction (any length but zero) meets within
+    // length units, looking inside sub-spaces (a part without an owner of its own belongs to its
+    // space's), skipping geometries rays pass through and those owned by ignore (null: none). True
+    // with *hit filled; false (hit untouched) when nothing is met, for a zero or non-finite
+    // direction, a start that is not finite, a length that is not finite and above 0, or a space
+    // that is not ready.
+    bool FindRayHit(const CVector3& from, const CVector3& direction, float length, const CObject* ignore,
+                    SRayContact* hit);
     // Draws every object whose geometry touches the current camera's view frustum; 0, or -1 without camera.
     int DrawVisible();
     // How many objects the last DrawVisible drew.
