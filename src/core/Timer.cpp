@@ -46,7 +46,8 @@ void CTimer::WaitForNextFrame()
     const double period = 1000.0 / m_limit;
     const double now = GetCurrentTicks();
     // Late by more than a period, or a clock that went back (a wrap, a test's clock): start afresh.
-    if (m_nextFrame < 0.0 || now > m_nextFrame + period || m_nextFrame > now + period)
+    // The clock counts whole milliseconds, so a due time may lie up to one more ahead.
+    if (m_nextFrame < 0.0 || now > m_nextFrame + period || m_nextFrame > now + period + 1.0)
         m_nextFrame = now;
     if (m_nextFrame > now) {
         if (m_sleep)
