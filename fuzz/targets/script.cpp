@@ -65,6 +65,11 @@ std::uint32_t Clock()
     return s_clock;
 }
 
+void Sleep(double milliseconds)
+{
+    s_clock += std::uint32_t(milliseconds);
+}
+
 void WriteWorld()
 {
     const std::string box = "<box_geom name='g' subgroup='body' size_x='1' size_y='1' size_z='1'/>";
@@ -178,6 +183,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     fuzz::Start(argc, argv, fuzz::EStart::Engine);
     WriteWorld();
     CTimer::Get().SetClock(&Clock);
+    // A frame-rate limit waits on the input's own clock: no input ever sleeps.
+    CTimer::Get().SetSleep(&Sleep);
     return 0;
 }
 

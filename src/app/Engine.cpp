@@ -1,5 +1,7 @@
 #include "app/Engine.h"
 
+#include "app/FrameScript.h"
+#include "app/TimeInputFunctions.h"
 #include "core/Console.h"
 #include "core/Input.h"
 #include "core/Log.h"
@@ -92,6 +94,7 @@ int InitEngine(const char* appPath)
     RegisterScriptableEntityFunctions();
     RegisterLabelFunctions();
     RegisterWorldFunctions();
+    RegisterTimeInputFunctions();
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("CreateNPC", ScriptCreateNPC);
     script.RegisterFunction("SetNPCCurrentWeapon", ScriptSetNPCCurrentWeapon);
@@ -121,6 +124,7 @@ namespace {
 int KeepFontAndReadClock()
 {
     CMaterialManager::Get().LoadMaterial("defaultfont.ozf");
+    CTimer::Get().WaitForNextFrame();
     CTimer::Get().Update();
     return 0;
 }
@@ -130,8 +134,12 @@ int ReadInput()
     CInput& input = CInput::Get();
     if (input.Poll() != 0)
         return -1;
+    CFrameScript& frameScript = CFrameScript::Get();
+    frameScript.RunKeyFunction(input.GetKeyEvents());
+    if (!frameScript.AreDefaultControlsOn())
+        return 0;
     int dx = 0, dy = 0;
-    input.GetRelativeMouseState(&dx, &dy);
+    input.GetMouseMotion(&dx, &dy);
     CPlayerController& player = CPlayerController::Get();
     player.Pitch(float(dy) / 120.0f);
     player.Yaw(-float(dx) / 100.0f);
@@ -141,6 +149,12 @@ int ReadInput()
         player.StopMoving();
     if (input.IsKeyDown(kKeySpace) || input.IsLeftButtonDown())
         player.Fire();
+    return 0;
+}
+
+int RunFrameFunction()
+{
+    CFrameScript::Get().RunFrameFunction(CTimer::Get().GetFrameTime());
     return 0;
 }
 
@@ -219,6 +233,7 @@ int FlushConsole()
 constexpr SFrameStep kFrameSteps[] = {
     {"clock", KeepFontAndReadClock},
     {"input", ReadInput},
+    {"frame function", RunFrameFunction},
     {"deletion", DeleteDeadObjects},
     {"physics", StepPhysics},
     {"player and lights", FollowPlayerAndLights},

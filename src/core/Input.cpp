@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -38,16 +41,22 @@ int CInput::Poll()
         g_quitSignal = 0;
         return -1;
     }
+    m_keyEvents.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT)
             return -1;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+            m_keyEvents.push_back({int(event.key.keysym.sym), event.type == SDL_KEYDOWN});
     }
 
     const Uint8 buttons = SDL_GetMouseState(nullptr, nullptr);
     m_left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
     m_middle = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
     m_right = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+
+    // Read here, once a frame, so that the built-in mouse look and the scripts see the same motion.
+    SDL_GetRelativeMouseState(&m_motionX, &m_motionY);
 
     m_keys = SDL_GetKeyState(nullptr);
     return 0;
@@ -75,7 +84,35 @@ void CInput::GetMouseState(int* x, int* y) const
     SDL_GetMouseState(x, y);
 }
 
-void CInput::GetRelativeMouseState(int* dx, int* dy) const
+void CInput::GetMouseMotion(int* dx, int* dy) const
 {
-    SDL_GetRelativeMouseState(dx, dy);
+    if (dx)
+        *dx = m_motionX;
+    if (dy)
+        *dy = m_motionY;
+}
+
+int CInput::FindKey(std::string_view name)
+{
+    // SDL has names for about 230 of its codes, each once; sorted once, found by halving.
+    using SNamedKey = std::pair<std::string_view, int>;
+    static std::vector<SNamedKey> s_keys;
+    if (s_keys.empty()) {
+        // Until SDL's video starts every code is unnamed: nothing to keep yet.
+        if (std::strcmp(SDL_GetKeyName(SDLK_a), "a") != 0)
+            return -1;
+        for (int key = 0; key < kKeyCount; ++key)
+            if (const char* text = GetKeyName(key); std::strcmp(text, "unknown key") != 0)
+                s_keys.emplace_back(text, key);
+        std::sort(s_keys.begin(), s_keys.end());
+    }
+    const auto found = std::lower_bound(s_keys.begin(), s_keys.end(), SNamedKey(name, -1));
+    return found != s_keys.end() && found->first == name ? found->second : -1;
+}
+
+const char* CInput::GetKeyName(int key)
+{
+    if (key < 0 || key >= kKeyCount)
+        return "unknown key";
+    return SDL_GetKeyName(SDLKey(key));
 }

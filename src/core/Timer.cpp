@@ -1,7 +1,10 @@
 #include "core/Timer.h"
 
 #include <SDL.h>
+
+#include <chrono>
 #include <limits>
+#include <thread>
 
 CTimer& CTimer::Get()
 {
@@ -28,4 +31,29 @@ void CTimer::Update(std::uint32_t nowTicks)
 std::uint32_t CTimer::GetCurrentTicks() const
 {
     return m_clock ? m_clock() : SDL_GetTicks();
+}
+
+void CTimer::SetFrameRateLimit(double fps)
+{
+    m_limit = fps > 0.0 ? fps : 0.0;
+    m_nextFrame = -1.0;
+}
+
+void CTimer::WaitForNextFrame()
+{
+    if (m_limit <= 0.0)
+        return;
+    const double period = 1000.0 / m_limit;
+    const double now = GetCurrentTicks();
+    // Late by more than a period, or a clock that went back (a wrap, a test's clock): start afresh.
+    // The clock counts whole milliseconds, so a due time may lie up to one more ahead.
+    if (m_nextFrame < 0.0 || now > m_nextFrame + period || m_nextFrame > now + period + 1.0)
+        m_nextFrame = now;
+    if (m_nextFrame > now) {
+        if (m_sleep)
+            m_sleep(m_nextFrame - now);
+        else
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(m_nextFrame - now));
+    }
+    m_nextFrame += period;
 }

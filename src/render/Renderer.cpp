@@ -79,6 +79,7 @@ int CRenderer::Init()
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0)
         CLog::Get().Warning(std::string("Unable to start video: ") + SDL_GetError());
+    m_verticalSync = true;
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("SetVideoMode", ScriptSetVideoMode);
     script.RegisterFunction("EnableWireframe", ScriptEnableWireframe);
@@ -120,6 +121,8 @@ int CRenderer::SetVideoMode(unsigned width, unsigned height, int bpp)
     }
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // Without it a simple scene swaps as fast as the driver can, a whole core for frames nobody sees.
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, m_verticalSync ? 1 : 0);
 
     log.Message("Setting SDL video mode...");
     if (width > unsigned(kMaxWindowSize) || height > unsigned(kMaxWindowSize)) {

@@ -66,6 +66,10 @@ public:
 
     // Opens the OpenGL window and sets up GL and the GUI; 0, or -1 (logged) when SDL refuses the mode.
     int SetVideoMode(unsigned width, unsigned height, int bpp);
+    // Whether the next SetVideoMode asks the driver for vertical sync (a swap waits for the
+    // screen's refresh): yes from Init on, until a game paces its frames itself.
+    void RequestVerticalSync(bool on) { m_verticalSync = on; }
+    bool IsVerticalSyncRequested() const { return m_verticalSync; }
     // True once a video mode is set (a GL context exists) and until Shutdown.
     bool HasWindow() const { return m_hasWindow; }
     // SHADE_WIREFRAME, SHADE_SMOOTH or SHADE_FLAT; other values change nothing.
@@ -132,5 +136,6 @@ private:
     int m_shadingMode = SHADE_SMOOTH;
     std::vector<CBillboard> m_billboards;
     bool m_hasWindow = false;
+    bool m_verticalSync = true;
     SImage* m_capture = nullptr;
 };

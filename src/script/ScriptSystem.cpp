@@ -112,21 +112,43 @@ void PrintScriptError(lua_State* L)
 struct SEventCall
 {
     const char* function;
-    CScriptableEntity* entity;
+    std::span<const SScriptArgument> arguments;
     bool failed = false;
 };
+
+void PushArgument(lua_State* L, const SScriptArgument& argument)
+{
+    switch (argument.type) {
+    case SScriptArgument::EType::Number:
+        lua_pushnumber(L, argument.number);
+        return;
+    case SScriptArgument::EType::Text:
+        lua_pushlstring(L, argument.text.data(), argument.text.size());
+        return;
+    case SScriptArgument::EType::Boolean:
+        lua_pushboolean(L, argument.boolean);
+        return;
+    case SScriptArgument::EType::Entity:
+        CScriptSystem::PushHandle(L, argument.entity);
+        return;
+    }
+    lua_pushnil(L);
+}
 
 // Runs the event function under the error handler, all inside a protected call, so that nothing
 // a script did to its globals can raise an error outside protection.
 int CallEventFunction(lua_State* L)
 {
     auto* call = static_cast<SEventCall*>(lua_touserdata(L, 1));
+    const int count = int(call->arguments.size());
+    luaL_checkstack(L, count + 3, "no room for a script function's arguments");
     PushRegistryValue(L, &s_errorHandlerKey);
     const int handler = lua_gettop(L);
     lua_pushstring(L, call->function);
     lua_gettable(L, LUA_GLOBALSINDEX);
-    CScriptSystem::PushHandle(L, call->entity);
-    if (lua_pcall(L, 1, 0, handler) != 0) {
+    for (const SScriptArgument& argument : call->arguments)
+        PushArgument(L, argument);
+    if (lua_pcall(L, count, 0, handler) != 0) {
         PrintScriptError(L);
         call->failed = true;
     }
@@ -265,11 +287,11 @@ int CScriptSystem::RegisterFunction(const char* name, lua_CFunction fn)
     return 0;
 }
 
-int CScriptSystem::CallFunction(const char* name, CScriptableEntity* entity)
+int CScriptSystem::CallFunction(const char* name, std::span<const SScriptArgument> arguments)
 {
     if (!m_state || !name)
         return -1;
-    SEventCall call{name, entity};
+    SEventCall call{name, arguments};
     // As lua_cpcall does, but with the function made at start-up: nothing in the event can raise
     // an error outside protection.
     if (!lua_checkstack(m_state, 2))

@@ -3,6 +3,7 @@
 #include "script/Handle.h"
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 struct lua_State;
@@ -10,6 +11,24 @@ typedef int (*lua_CFunction)(lua_State* L);
 
 class CScriptableEntity;
 class CScriptableEntityTarget;
+
+// One argument the engine hands a script function it calls: a number, a text, a boolean or an
+// entity's handle. Made by the named makers; a text is not copied and must outlive the call.
+struct SScriptArgument
+{
+    enum class EType { Number, Text, Boolean, Entity };
+
+    static SScriptArgument Number(double value) { return {EType::Number, value, {}, false, nullptr}; }
+    static SScriptArgument Text(std::string_view value) { return {EType::Text, 0.0, value, false, nullptr}; }
+    static SScriptArgument Boolean(bool value) { return {EType::Boolean, 0.0, {}, value, nullptr}; }
+    static SScriptArgument Entity(CScriptableEntity* value) { return {EType::Entity, 0.0, {}, false, value}; }
+
+    EType type;
+    double number;
+    std::string_view text;
+    bool boolean;
+    CScriptableEntity* entity;
+};
 
 // The one embedded Lua interpreter (the libraries of ScriptLibraries.h), the
 // registration of engine functions, and the accessors every engine function
@@ -48,9 +67,16 @@ public:
     // Makes fn the global function name (replacing an earlier one); returns 0. A C++ exception
     // leaving fn becomes a script error carrying its text.
     int RegisterFunction(const char* name, lua_CFunction fn);
-    // Calls the global function name with entity's handle as its one argument, protected;
-    // 0 when it ran, -1 otherwise (the error text goes to standard output). The stack is left as it was.
-    int CallFunction(const char* name, CScriptableEntity* entity);
+    // Calls the global function name with these arguments, protected, under the error handler that
+    // adds the script's line and a traceback; 0 when it ran, -1 otherwise (the error text goes to
+    // standard output). Its answers are dropped and the stack is left as it was.
+    int CallFunction(const char* name, std::span<const SScriptArgument> arguments);
+    // The same with entity's handle as the one argument: how events are called.
+    int CallFunction(const char* name, CScriptableEntity* entity)
+    {
+        const SScriptArgument argument = SScriptArgument::Entity(entity);
+        return CallFunction(name, {&argument, 1});
+    }
 
     // --- accessors for engine functions ---
 

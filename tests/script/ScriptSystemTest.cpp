@@ -190,6 +190,25 @@ TEST_F(ScriptSystemTest, CallFunctionFailuresLeaveTheStackAsItWas)
     lua_pop(L(), 1);
 }
 
+TEST_F(ScriptSystemTest, CallFunctionHandsOverNumbersTextsBooleansAndHandles)
+{
+    CScriptableEntity* entity = CScriptableEntity::Create();
+    S::PushHandle(L(), entity);
+    lua_setglobal(L(), "held");
+    ASSERT_EQ("", Run("function Seen(...) local t = {}\n"
+                      "  for i = 1, select('#', ...) do local v = select(i, ...)\n"
+                      "    t[i] = type(v) .. ':' .. (v == held and 'held' or tostring(v)) end\n"
+                      "  seen = table.concat(t, ' ') end"));
+    const std::string_view text("a\0b", 3);
+    const SScriptArgument arguments[] = {SScriptArgument::Number(0.25), SScriptArgument::Text(text),
+                                         SScriptArgument::Boolean(false), SScriptArgument::Entity(entity),
+                                         SScriptArgument::Text("")};
+    EXPECT_EQ(0, S::Get().CallFunction("Seen", arguments));
+    EXPECT_EQ("number:0.25 string:a\0b boolean:false userdata:held string:", Eval("seen:gsub('%z', '\\0')"));
+    EXPECT_EQ(0, S::Get().CallFunction("Seen", std::span<const SScriptArgument>()));
+    EXPECT_EQ("", Eval("seen"));
+}
+
 class StartupScriptTest : public test::CScriptTest
 {
 protected:

@@ -10,6 +10,7 @@
 #include "DeletionRows.h"
 #include "DisplayRows.h"
 #include "LoadingRows.h"
+#include "PacedRows.h"
 #include "PhysicsRows.h"
 #include "RowRunner.h"
 #include "ScriptRows.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
     if (const int child = RunLoadingChild(argc, argv); child >= 0)
         return child;
     if (const int child = RunFirstFrameChild(argc, argv); child >= 0)
+        return child;
+    if (const int child = RunPacedSceneChild(argc, argv); child >= 0)
         return child;
     SOptions options;
     if (const int parsed = ParseOptions(argc, argv, &options); parsed != 0)

@@ -2,6 +2,7 @@
 
 #include "AnimationRows.h"
 #include "FrameRows.h"
+#include "PacedRows.h"
 #include "StartupRows.h"
 
 #include <sys/wait.h>
@@ -63,6 +64,8 @@ std::string RunInChild(const std::string& filter, int repetitions)
         out += Serialize(RunBenchRow(row, repetitions));
     }
     for (const SBenchResult& result : RunStartupRows(filter, repetitions))
+        out += Serialize(result);
+    for (const SBenchResult& result : RunPacedRows(filter, repetitions))
         out += Serialize(result);
     return out;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The rows that draw: the demo's frame, animated characters and the start-up. They need a real
+// The rows that draw: the demo's frame, animated characters, the start-up and a paced scene. They need a real
 // window (an X display; scripts/bench starts a virtual one) while the other rows run the engine on
 // SDL's dummy driver, and the engine starts once per process at a time: so they run first, in a
 // child process of their own, which hands its results back through a pipe (the start-up row

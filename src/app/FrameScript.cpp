@@ -1,0 +1,69 @@
+#include "app/FrameScript.h"
+
+#include "core/Log.h"
+#include "core/Timer.h"
+#include "game/PlayerController.h"
+#include "render/Renderer.h"
+#include "script/ScriptSystem.h"
+
+#include <cstring>
+
+namespace {
+
+// Calls the global function name (copied first: the function may name another in its place
+// while it runs), and warns as a failing event does.
+void CallAndReport(std::string name, std::span<const SScriptArgument> arguments)
+{
+    if (CScriptSystem::Get().CallFunction(name.c_str(), arguments) != 0)
+        CLog::Get().Warning("Unable to run script function " + name);
+}
+
+} // namespace
+
+CFrameScript& CFrameScript::Get()
+{
+    static CFrameScript frameScript;
+    return frameScript;
+}
+
+void CFrameScript::Reset()
+{
+    m_frameFunction.clear();
+    m_keyFunction.clear();
+    m_defaultControls = true;
+    CTimer::Get().SetFrameRateLimit(0.0);
+}
+
+void CFrameScript::SetFrameRateLimit(double fps)
+{
+    CTimer::Get().SetFrameRateLimit(fps);
+    CRenderer::Get().RequestVerticalSync(false);
+}
+
+void CFrameScript::SetDefaultControls(bool on)
+{
+    if (m_defaultControls && !on)
+        CPlayerController::Get().StopMoving();
+    m_defaultControls = on;
+}
+
+void CFrameScript::RunFrameFunction(float frameTime)
+{
+    if (m_frameFunction.empty())
+        return;
+    const SScriptArgument argument = SScriptArgument::Number(frameTime);
+    CallAndReport(m_frameFunction, {&argument, 1});
+}
+
+void CFrameScript::RunKeyFunction(std::span<const SKeyEvent> events)
+{
+    for (const SKeyEvent& event : events) {
+        if (m_keyFunction.empty())
+            return;
+        const char* name = CInput::GetKeyName(event.key);
+        const SScriptArgument arguments[] = {
+            std::strcmp(name, "unknown key") == 0 ? SScriptArgument::Number(event.key) : SScriptArgument::Text(name),
+            SScriptArgument::Boolean(event.down)};
+        CallAndReport(m_keyFunction, arguments);
+    }
+}

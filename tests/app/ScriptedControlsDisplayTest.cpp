@@ -1,0 +1,245 @@
+// The real velmar binary played through an X server of its own, by a game whose script turned
+// the built-in controls off and reads the keys, the buttons and the pointer itself: xdotool
+// presses and moves as a player does, and the script prints what it saw.
+
+#include "support/CharacterFiles.h"
+#include "support/ImageWriter.h"
+#include "support/TempDir.h"
+#include "support/VirtualScreen.h"
+#include "support/WorldTest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kStartup = R"(
+SetVideoMode(320, 240, 32)
+LoadTerrainHeightmap('flat.tga')
+SetTerrainMaterial('checker.tga')
+LoadModel('hero.oz3')
+player = CreatePlayerCharacter('hero.oz3')
+SetPosition(player, 1280, 1.2, 1280)
+SetPlayerObject(player)
+SetDefaultControls(false)
+function Fired(e) print('fired') end
+pe = CreateScriptableEntity()
+AttachScriptableEntityToTarget(pe, player)
+SetScriptableEntityEventFunction(pe, 'OnFire', 'Fired')
+
+function OnKey(name, down)
+  print('key ' .. name .. ' ' .. tostring(down))
+  if name == 't' and down then SetDefaultControls(true) print('controls on') end
+end
+SetKeyFunction('OnKey')
+
+local held, mx, my, frames = {}, 0, 0, 0
+local function Report(what, now)
+  if now ~= held[what] then held[what] = now print(what .. ' ' .. tostring(now)) end
+end
+function OnFrame(dt)
+  frames = frames + 1
+  Report('held w', IsKeyDown('w'))
+  Report('held up', IsKeyDown(273))
+  Report('button 1', IsMouseButtonDown(1))
+  local dx, dy = GetMouseMotion()
+  if dx ~= 0 or dy ~= 0 then mx, my = mx + dx, my + dy print('motion ' .. mx .. ' ' .. my) end
+  if frames % 5 == 0 then
+    local p, f = GetPosition(player), GetForward(player)
+    print(string.format('pos %.3f %.3f forward %.4f %.4f', p[1], p[3], f[1], f[3]))
+  end
+end
+SetFrameFunction('OnFrame')
+)";
+
+// The game's output so far, shared between the process runner and the player's thread.
+class COutput
+{
+public:
+    void Set(const std::string& all)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_text = all;
+    }
+    std::string Get()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+    // Waits for a line starting with prefix after the first `from` characters; its rest, or "" after 5 s.
+    std::string WaitFor(const std::string& prefix, std::size_t from)
+    {
+        for (int i = 0; i < 100; ++i) {
+            const std::string text = Get();
+            const std::size_t at = text.find("\n" + prefix, from == 0 ? 0 : from - 1);
+            const std::size_t end = at == std::string::npos ? at : text.find('\n', at + 1);
+            if (end != std::string::npos)
+                return text.substr(at + 1 + prefix.size(), end - at - 1 - prefix.size());
+            std::this_thread::sleep_for(50ms);
+        }
+        return "";
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+// A pose the game printed: "X Z forward FX FZ".
+struct SPose
+{
+    float x = 0, z = 0, fx = 0, fz = 0;
+    bool read = false;
+};
+
+SPose ParsePose(const std::string& text)
+{
+    SPose pose;
+    pose.read = std::sscanf(text.c_str(), "%f %f forward %f %f", &pose.x, &pose.z, &pose.fx, &pose.fz) == 4;
+    return pose;
+}
+
+float Distance(const SPose& a, const SPose& b)
+{
+    return std::hypot(b.x - a.x, b.z - a.z);
+}
+
+// The lines of text between `from` and `to` that start with one of prefixes, in order, each
+// without its newline.
+std::vector<std::string> LinesFrom(const std::string& text, std::size_t from, const std::vector<std::string>& prefixes,
+                                   std::size_t to = std::string::npos)
+{
+    std::vector<std::string> lines;
+    std::size_t start = text.rfind('\n', from == 0 ? 0 : from - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    while (start < text.size() && start < to) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            break;
+        const std::string line = text.substr(start, end - start);
+        for (const std::string& prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsAndMotion)
+{
+    test::CVirtualScreen screen(320, 240);
+    ASSERT_TRUE(screen.IsRunning()) << "Xvfb did not start";
+    test::CTempDir dir;
+    test::CopyDefaultFont();
+    test::WriteFile("data/flat.tga", test::RawTgaBytes(257, 257, 32, [](int, int) { return 0u; }));
+    test::WriteTgaImage("data/checker.tga", 64, 64, [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0xd0d0d0u : 0x305030u; });
+    test::WritePlayerCharacter("hero", md3::StandardAnimations(2, 10), 2);
+    test::WriteFile("data/startup.lua", kStartup);
+
+    COutput output;
+    std::atomic<bool> done{false};
+    bool started = false;
+    std::size_t keysFrom = 0, motionFrom = 0, buttonFrom = 0, upFrom = 0;
+    std::string motionBefore, motionAfter;
+    SPose settled, afterMotion, afterUp, afterUpWithControls;
+    std::thread player([&] {
+        for (int i = 0; i < 300 && output.Get().find("\npos ") == std::string::npos; ++i)
+            std::this_thread::sleep_for(50ms);
+        started = output.Get().find("\npos ") != std::string::npos;
+        if (started) {
+            screen.Xdotool({"mousemove", "160", "120"});
+            std::this_thread::sleep_for(1500ms); // the player settles on the ground
+
+            keysFrom = output.Get().size();
+            screen.Xdotool({"keydown", "w"});
+            std::this_thread::sleep_for(400ms);
+            screen.Xdotool({"keyup", "w"});
+            screen.Xdotool({"key", "--delay", "150", "a", "s", "d"});
+            std::this_thread::sleep_for(400ms);
+
+            // Motion the script sums; the view stays, mouse look being off.
+            motionFrom = output.Get().size();
+            settled = ParsePose(output.WaitFor("pos ", motionFrom));
+            motionBefore = output.Get();
+            screen.Xdotool({"mousemove_relative", "--", "40", "-10"});
+            std::this_thread::sleep_for(600ms);
+            afterMotion = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            motionAfter = output.Get();
+
+            buttonFrom = output.Get().size();
+            screen.Xdotool({"mousedown", "1"});
+            std::this_thread::sleep_for(400ms);
+            screen.Xdotool({"mouseup", "1"});
+            std::this_thread::sleep_for(300ms);
+
+            // The up arrow is only a key now; pressing t gives the engine its controls back.
+            upFrom = output.Get().size();
+            screen.Xdotool({"keydown", "Up"});
+            std::this_thread::sleep_for(1500ms);
+            screen.Xdotool({"keyup", "Up"});
+            afterUp = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            screen.Xdotool({"key", "t"});
+            std::this_thread::sleep_for(300ms);
+            screen.Xdotool({"keydown", "Up"});
+            std::this_thread::sleep_for(1500ms);
+            screen.Xdotool({"keyup", "Up"});
+            afterUpWithControls = ParsePose(output.WaitFor("pos ", output.Get().size()));
+        }
+        done = true;
+    });
+
+    const test::SProcessResult result =
+        test::RunProcess(VELMAR_BINARY, {}, {screen.DisplayVariable()}, 90s, [&](const std::string& all) {
+            output.Set(all);
+            return done ? SIGTERM : 0;
+        });
+    done = true;
+    player.join();
+    const std::string& out = result.output;
+
+    ASSERT_TRUE(started) << "the game never reported its player:\n" << out.substr(0, 4000);
+    EXPECT_TRUE(result.exited && result.status == 0) << "ended by a quit signal, in order";
+    EXPECT_EQ(std::string::npos, out.find("Script error")) << out.substr(0, 4000);
+
+    // Every press and release in order; the held key seen while it was held. The key function runs
+    // in the input step, before that frame's frame function.
+    EXPECT_EQ((std::vector<std::string>{"key w true", "held w true", "key w false", "held w false", "key a true",
+                                        "key a false", "key s true", "key s false", "key d true", "key d false"}),
+              LinesFrom(out, keysFrom, {"key ", "held w"}, motionFrom));
+
+    // The pointer's motion, frame by frame, adds up to the move.
+    const std::vector<std::string> before = LinesFrom(motionBefore, 0, {"motion "});
+    const std::vector<std::string> after = LinesFrom(motionAfter, 0, {"motion "});
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_FALSE(after.empty());
+    if (!before.empty())
+        std::sscanf(before.back().c_str(), "motion %d %d", &x0, &y0);
+    std::sscanf(after.back().c_str(), "motion %d %d", &x1, &y1);
+    EXPECT_EQ(40, x1 - x0);
+    EXPECT_EQ(-10, y1 - y0);
+    ASSERT_TRUE(settled.read && afterMotion.read);
+    EXPECT_NEAR(settled.fx, afterMotion.fx, 1e-3) << "no mouse look";
+    EXPECT_NEAR(settled.fz, afterMotion.fz, 1e-3) << "no mouse look";
+
+    EXPECT_EQ((std::vector<std::string>{"button 1 true", "button 1 false"}),
+              LinesFrom(out, buttonFrom, {"button 1", "fired"}, upFrom))
+        << "the left button is seen and fires nothing";
+
+    EXPECT_EQ((std::vector<std::string>{"key up true", "held up true", "key up false", "held up false", "key t true",
+                                        "controls on", "key t false", "key up true", "held up true", "key up false",
+                                        "held up false"}),
+              LinesFrom(out, upFrom, {"key ", "held up", "controls on"}));
+    ASSERT_TRUE(afterUp.read && afterUpWithControls.read);
+    EXPECT_LT(Distance(afterMotion, afterUp), 0.2f) << "the up arrow no longer runs the player";
+    EXPECT_GT(Distance(afterUp, afterUpWithControls), 1.0f) << "with the controls back it does";
+}
+
+} // namespace
