@@ -133,16 +133,22 @@ std::vector<std::string> LinesFrom(const std::string& text, std::size_t from, co
     return lines;
 }
 
+// A game folder in the working folder: flat ground, a player character, and startup.
+void WriteGame(const char* startup)
+{
+    test::CopyDefaultFont();
+    test::WriteFile("data/flat.tga", test::RawTgaBytes(257, 257, 32, [](int, int) { return 0u; }));
+    test::WriteTgaImage("data/checker.tga", 64, 64, [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0xd0d0d0u : 0x305030u; });
+    test::WritePlayerCharacter("hero", md3::StandardAnimations(2, 10), 2);
+    test::WriteFile("data/startup.lua", startup);
+}
+
 TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsAndMotion)
 {
     test::CVirtualScreen screen(320, 240);
     ASSERT_TRUE(screen.IsRunning()) << "Xvfb did not start";
     test::CTempDir dir;
-    test::CopyDefaultFont();
-    test::WriteFile("data/flat.tga", test::RawTgaBytes(257, 257, 32, [](int, int) { return 0u; }));
-    test::WriteTgaImage("data/checker.tga", 64, 64, [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0xd0d0d0u : 0x305030u; });
-    test::WritePlayerCharacter("hero", md3::StandardAnimations(2, 10), 2);
-    test::WriteFile("data/startup.lua", kStartup);
+    WriteGame(kStartup);
 
     COutput output;
     std::atomic<bool> done{false};
@@ -240,6 +246,93 @@ TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsA
     ASSERT_TRUE(afterUp.read && afterUpWithControls.read);
     EXPECT_LT(Distance(afterMotion, afterUp), 0.2f) << "the up arrow no longer runs the player";
     EXPECT_GT(Distance(afterUp, afterUpWithControls), 1.0f) << "with the controls back it does";
+}
+
+// W and S run the player forward and back, A and D turn it, all from the script; the engine's
+// own controls are off.
+const char* const kWasd = R"(
+SetVideoMode(320, 240, 32)
+LoadTerrainHeightmap('flat.tga')
+SetTerrainMaterial('checker.tga')
+LoadModel('hero.oz3')
+player = CreatePlayerCharacter('hero.oz3')
+SetPosition(player, 1280, 1.2, 1280)
+SetPlayerObject(player)
+SetDefaultControls(false)
+local frames = 0
+function Drive(dt)
+  if IsKeyDown('w') then MoveForward(player)
+  elseif IsKeyDown('s') then MoveBackward(player)
+  else StopMoving(player) end
+  if IsKeyDown('a') then Turn(player, 2 * dt, 0) end
+  if IsKeyDown('d') then Turn(player, -2 * dt, 0) end
+  frames = frames + 1
+  if frames % 5 == 0 then
+    local p, f = GetPosition(player), GetForward(player)
+    print(string.format('pos %.3f %.3f forward %.4f %.4f', p[1], p[3], f[1], f[3]))
+  end
+end
+SetFrameFunction('Drive')
+)";
+
+TEST(ScriptedControlsDisplayTest, WasdFromAScriptDrivesThePlayer)
+{
+    test::CVirtualScreen screen(320, 240);
+    ASSERT_TRUE(screen.IsRunning()) << "Xvfb did not start";
+    test::CTempDir dir;
+    WriteGame(kWasd);
+
+    COutput output;
+    std::atomic<bool> done{false};
+    // The pose before anything is pressed, then after each key was held for a second.
+    SPose still, idle, forward, backward, left, right;
+    const auto hold = [&](const char* key, SPose* after) {
+        screen.Xdotool({"keydown", key});
+        std::this_thread::sleep_for(1000ms);
+        screen.Xdotool({"keyup", key});
+        std::this_thread::sleep_for(500ms); // stopped, and a pose printed after the stop
+        *after = ParsePose(output.WaitFor("pos ", output.Get().size()));
+    };
+    std::thread player([&] {
+        for (int i = 0; i < 300 && output.Get().find("\npos ") == std::string::npos; ++i)
+            std::this_thread::sleep_for(50ms);
+        if (output.Get().find("\npos ") != std::string::npos) {
+            std::this_thread::sleep_for(1500ms); // the player settles on the ground
+            still = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            std::this_thread::sleep_for(1000ms);
+            idle = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            hold("w", &forward);
+            hold("s", &backward);
+            hold("a", &left);
+            hold("d", &right);
+        }
+        done = true;
+    });
+    const test::SProcessResult result =
+        test::RunProcess(VELMAR_BINARY, {}, {screen.DisplayVariable()}, 90s, [&](const std::string& all) {
+            output.Set(all);
+            return done ? SIGTERM : 0;
+        });
+    done = true;
+    player.join();
+
+    ASSERT_TRUE(still.read && idle.read && forward.read && backward.read && left.read && right.read)
+        << result.output.substr(0, 4000);
+    EXPECT_EQ(std::string::npos, result.output.find("Script error"));
+    EXPECT_LT(Distance(still, idle), 0.2f) << "nothing pressed, nothing moves";
+    // W runs along the way the player faces; S walks back the other way, at a quarter of the pace.
+    const float along = (forward.x - idle.x) * idle.fx + (forward.z - idle.z) * idle.fz;
+    EXPECT_GT(along, 1.0f) << "W runs forward";
+    EXPECT_NEAR(Distance(idle, forward), along, 0.3f) << "straight ahead";
+    const float back = (backward.x - forward.x) * forward.fx + (backward.z - forward.z) * forward.fz;
+    EXPECT_LT(back, -0.2f) << "S runs backward (slower than forward)";
+    // A turns left (about +y, counter-clockwise seen from above), D turns back; neither moves.
+    const float turnedLeft = std::atan2(backward.fx * left.fz - backward.fz * left.fx,
+                                        backward.fx * left.fx + backward.fz * left.fz);
+    const float turnedRight = std::atan2(left.fx * right.fz - left.fz * right.fx, left.fx * right.fx + left.fz * right.fz);
+    EXPECT_GT(std::fabs(turnedLeft), 0.5f) << "A turns";
+    EXPECT_NEAR(turnedLeft, -turnedRight, 0.3f) << "D turns the other way as far";
+    EXPECT_LT(Distance(backward, right), 0.3f) << "turning is not running";
 }
 
 } // namespace
