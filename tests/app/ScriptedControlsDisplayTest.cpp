@@ -133,6 +133,19 @@ std::vector<std::string> LinesFrom(const std::string& text, std::size_t from, co
     return lines;
 }
 
+// Runs the game in the working folder until done is set (then with SIGTERM, as a window manager's
+// close would), handing its output to output as it comes; sets done when the game ended anyway.
+test::SProcessResult RunGame(const test::CVirtualScreen& screen, COutput& output, std::atomic<bool>& done)
+{
+    const test::SProcessResult result =
+        test::RunProcess(VELMAR_BINARY, {}, {screen.DisplayVariable()}, 90s, [&](const std::string& all) {
+            output.Set(all);
+            return done ? SIGTERM : 0;
+        });
+    done = true;
+    return result;
+}
+
 // A game folder in the working folder: flat ground, a player character, and startup.
 void WriteGame(const char* startup)
 {
@@ -202,12 +215,7 @@ TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsA
         done = true;
     });
 
-    const test::SProcessResult result =
-        test::RunProcess(VELMAR_BINARY, {}, {screen.DisplayVariable()}, 90s, [&](const std::string& all) {
-            output.Set(all);
-            return done ? SIGTERM : 0;
-        });
-    done = true;
+    const test::SProcessResult result = RunGame(screen, output, done);
     player.join();
     const std::string& out = result.output;
 
@@ -308,12 +316,7 @@ TEST(ScriptedControlsDisplayTest, WasdFromAScriptDrivesThePlayer)
         }
         done = true;
     });
-    const test::SProcessResult result =
-        test::RunProcess(VELMAR_BINARY, {}, {screen.DisplayVariable()}, 90s, [&](const std::string& all) {
-            output.Set(all);
-            return done ? SIGTERM : 0;
-        });
-    done = true;
+    const test::SProcessResult result = RunGame(screen, output, done);
     player.join();
 
     ASSERT_TRUE(still.read && idle.read && forward.read && backward.read && left.read && right.read)
