@@ -529,7 +529,7 @@ Seeds ScriptSeeds()
     author.Call("SetLabelPosition", {label, Number(100), Number(1e30)});
     author.Call("ShowFrameRate", {Boolean(false)});
     author.Call("GetTerrainHeight", {Number(10), Number(10)});
-    author.Call("CastRay", {Vector(100, 300, 100), Vector(0, -1, 0), Number(1000)});
+    author.Call("CastRay", {Vector(100, 1000, 100), Vector(0, -1, 0), Number(1e6)});
     author.Call("SetRobotArea", {Number(0), Number(0), Number(100), Number(100), Number(10)});
     author.Call("SetRobotReinforcements", {Number(2), Number(3)});
     author.Call("CreateRobot");
