@@ -224,11 +224,13 @@ TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsA
     EXPECT_EQ(std::string::npos, out.find("Script error")) << out.substr(0, 4000);
 
     // Every press and release in order; the held key seen while it was held. The key function runs
-    // in the input step, before that frame's frame function.
-    EXPECT_EQ((std::vector<std::string>{"key w true", "held w true", "key w false", "held w false", "key a true",
-                                        "key a false", "key s true", "key s false", "key d true", "key d false"}),
-              LinesFrom(out, keysFrom, {"key ", "held w"}, motionFrom));
-
+    // in the input step, before that frame's frame function; a slow frame may read a release and the
+    // next press together.
+    EXPECT_EQ((std::vector<std::string>{"key w true", "key w false", "key a true", "key a false", "key s true",
+                                        "key s false", "key d true", "key d false"}),
+              LinesFrom(out, keysFrom, {"key "}, motionFrom));
+    const std::vector<std::string> held = LinesFrom(out, keysFrom, {"key w", "held w"}, motionFrom);
+    EXPECT_EQ((std::vector<std::string>{"key w true", "held w true", "key w false", "held w false"}), held);
     // The pointer's motion, frame by frame, adds up to the move.
     const std::vector<std::string> before = LinesFrom(motionBefore, 0, {"motion "});
     const std::vector<std::string> after = LinesFrom(motionAfter, 0, {"motion "});
@@ -272,8 +274,8 @@ function Drive(dt)
   if IsKeyDown('w') then MoveForward(player)
   elseif IsKeyDown('s') then MoveBackward(player)
   else StopMoving(player) end
-  if IsKeyDown('a') then Turn(player, 2 * dt, 0) end
-  if IsKeyDown('d') then Turn(player, -2 * dt, 0) end
+  if IsKeyDown('a') then Turn(player, dt, 0) end
+  if IsKeyDown('d') then Turn(player, -dt, 0) end
   frames = frames + 1
   if frames % 5 == 0 then
     local p, f = GetPosition(player), GetForward(player)
@@ -329,12 +331,14 @@ TEST(ScriptedControlsDisplayTest, WasdFromAScriptDrivesThePlayer)
     EXPECT_NEAR(Distance(idle, forward), along, 0.3f) << "straight ahead";
     const float back = (backward.x - forward.x) * forward.fx + (backward.z - forward.z) * forward.fz;
     EXPECT_LT(back, -0.2f) << "S runs backward (slower than forward)";
-    // A turns left (about +y, counter-clockwise seen from above), D turns back; neither moves.
-    const float turnedLeft = std::atan2(backward.fx * left.fz - backward.fz * left.fx,
-                                        backward.fx * left.fx + backward.fz * left.fz);
-    const float turnedRight = std::atan2(left.fx * right.fz - left.fz * right.fx, left.fx * right.fx + left.fz * right.fz);
-    EXPECT_GT(std::fabs(turnedLeft), 0.5f) << "A turns";
-    EXPECT_NEAR(turnedLeft, -turnedRight, 0.3f) << "D turns the other way as far";
+    // A turns left, D turns right, neither runs. The angle from a to b about +y (positive turns left,
+    // as a positive yaw does).
+    const auto turn = [](const SPose& a, const SPose& b) {
+        return std::atan2(a.fz * b.fx - a.fx * b.fz, a.fx * b.fx + a.fz * b.fz);
+    };
+    const float turnedLeft = turn(backward, left), turnedRight = turn(left, right);
+    EXPECT_GT(turnedLeft, 0.5f) << "A turns left";
+    EXPECT_LT(turnedRight, -0.5f) << "D turns right";
     EXPECT_LT(Distance(backward, right), 0.3f) << "turning is not running";
 }
 
