@@ -4,9 +4,10 @@
 -- functions and binds script functions to events; then the frame loop runs until the
 -- window is closed, calling those functions back when their events happen.
 --
--- Controls: move the mouse to look, hold the up arrow to run, space or the left
--- mouse button to fire. Close the window to quit. Everything the engine says goes to
--- the console and to log.html in the folder the game was started from.
+-- Controls: move the mouse to look, hold the up arrow or W to run, S to step back,
+-- A and D to turn, space or the left mouse button to fire. The score and the time of
+-- play show in the top right corner. Close the window to quit. Everything the engine
+-- says goes to the console and to log.html in the folder the game was started from.
 --
 -- Every file named here is found on the search path: the working folder, then data/,
 -- then the folders and .pk3 archives inside data/ (this game keeps its meshes and
@@ -22,6 +23,23 @@ print("Velmar demo: building the world")
 local ARENA = {860, 48, 840}
 local GROUND = ARENA[2]
 local VALLEY = {740, 30, 725}
+
+-- The valley winds on to the west, past the foot of the arena's slope. Every five hits
+-- the robots fall back along it, from the stretch below the gate to that western reach
+-- and later back again: all robots patrol one rectangle, so the whole swarm moves. The
+-- robots already out drift over at a walking pace, and reinforcements drop in at the
+-- new stretch. Both are sandy floor in plain view from the arena's rim: the first
+-- through the gate, the western one from the slope a few steps west of the start.
+local ROBOT_AREAS = {
+  {name = "the valley below the gate", minX = 700, minZ = 700, maxX = 775, maxZ = 750},
+  {name = "the valley's western reach", minX = 580, minZ = 750, maxX = 660, maxZ = 810},
+}
+local HITS_TO_FALL_BACK = 5
+-- Where the robots are now: the guards aim at its middle.
+local robotArea = ROBOT_AREAS[1]
+local function AreaMiddle(area)
+  return {(area.minX + area.maxX) / 2, VALLEY[2], (area.minZ + area.maxZ) / 2}
+end
 
 -- Vector tables are {x, y, z}; the engine accepts them wherever it takes a point.
 local function add(a, b) return {a[1] + b[1], a[2] + b[2], a[3] + b[3]} end
@@ -113,6 +131,44 @@ CreateScriptableEntityProperty(game, "shots", "number")
 SetScriptableEntityProperty(game, "score", 0)
 SetScriptableEntityProperty(game, "shots", 0)
 
+---------------------------------------------------------------------------------------
+-- On screen: the score and the time of play in the top right corner, in gold, and now
+-- and then a message across the middle for a few seconds. Labels are drawn in the
+-- engine's font, 8 pixels a character and 15 high, from their top-left corner.
+---------------------------------------------------------------------------------------
+local SCREEN_WIDTH = 800
+local scoreLabel = CreateLabel("", 0, 8)
+SetLabelColor(scoreLabel, 1, 0.8, 0.1)
+local messageLabel = CreateLabel("", 0, 150)
+ShowLabel(messageLabel, false)
+-- The play starts when the opening show ends (see Director); GetTime counts from the
+-- engine's start.
+local playStart = nil
+local messageUntil = 0
+
+local function Count(n, word)
+  return n .. " " .. word .. (n == 1 and "" or "s")
+end
+
+local function ShowScore()
+  local played = playStart and math.floor(GetTime() - playStart) or 0
+  local text = string.format("Score: %s / %s   %d:%02d", Count(GetScriptableEntityProperty(game, "score"), "hit"),
+                             Count(GetScriptableEntityProperty(game, "shots"), "rocket"),
+                             math.floor(played / 60), played % 60)
+  SetLabelText(scoreLabel, text)
+  -- Right-aligned, 8 pixels in from the window's edge.
+  SetLabelPosition(scoreLabel, SCREEN_WIDTH - 8 - 8 * #text, 8)
+end
+
+local function ShowMessage(text, seconds)
+  SetLabelText(messageLabel, text)
+  SetLabelPosition(messageLabel, (SCREEN_WIDTH - 8 * #text) / 2, 150)
+  ShowLabel(messageLabel, true)
+  messageUntil = GetTime() + seconds
+end
+
+ShowScore()
+
 -- A weapon raises "OnFire" on its entity when its holder fires it (at most once a
 -- second); the bound function decides what firing does.
 local launcherMind = CreateScriptableEntity()
@@ -160,6 +216,7 @@ function PlayerFires(entity)
   end
   if LaunchRocket(weapon, aim, "PlayerRocketDetonated") then
     SetScriptableEntityProperty(game, "shots", GetScriptableEntityProperty(game, "shots") + 1)
+    ShowScore()
   end
 end
 
@@ -167,18 +224,31 @@ end
 -- at the start of the next frame.
 function PlayerRocketDetonated(entity)
   local at = GetPosition(GetScriptableEntityTarget(entity))
-  if GetClosestRobot(at[1], at[2], at[3]) then
-    SetScriptableEntityProperty(game, "score", GetScriptableEntityProperty(game, "score") + 1)
-    -- A burst of smoke marks a hit.
-    CreateRadialParticleSystem(at[1], at[2], at[3], "smoke.tga", 30)
+  if not GetClosestRobot(at[1], at[2], at[3]) then return end
+  local score = GetScriptableEntityProperty(game, "score") + 1
+  SetScriptableEntityProperty(game, "score", score)
+  ShowScore()
+  -- A burst of smoke marks a hit.
+  CreateRadialParticleSystem(at[1], at[2], at[3], "smoke.tga", 30)
+  if score % HITS_TO_FALL_BACK == 0 then
+    -- The area after this one, and after the last the first again.
+    local following = ROBOT_AREAS[1]
+    for i, area in ipairs(ROBOT_AREAS) do
+      if area == robotArea then following = ROBOT_AREAS[i % #ROBOT_AREAS + 1] end
+    end
+    robotArea = following
+    -- Reinforcements drop in from high above, as the built-in ones do.
+    SetRobotArea(following.minX, following.minZ, following.maxX, following.maxZ, 100)
+    print("Velmar demo: the robots fall back to " .. following.name)
+    ShowMessage("The robots fall back to " .. following.name .. "!", 4)
   end
-  print("Score: " .. GetScriptableEntityProperty(game, "score") .. " robots hit with " ..
-        GetScriptableEntityProperty(game, "shots") .. " rockets")
 end
 
 ---------------------------------------------------------------------------------------
 -- Robots: flying enemies that patrol the valley, drop bombs, explode when they touch
--- the ground, and call in three more whenever fewer than four are left
+-- the ground, and call in three more whenever fewer than four are left. They start in
+-- the engine's own patrol area, the stretch below the gate (ROBOT_AREAS[1]); the
+-- player's hits send them along the valley (see PlayerRocketDetonated).
 ---------------------------------------------------------------------------------------
 for i = 1, 4 do
   local robot = CreateRobot()
@@ -189,8 +259,11 @@ end
 -- Guards: characters that run rounds in the arena and fire rockets into the valley
 ---------------------------------------------------------------------------------------
 -- Every character raises "OnThink" once a frame; a guard's thoughts steer it round its
--- post and now and then fire its weapon, whose "OnFire" launches the rocket.
-local function Guard(x, z, radius)
+-- post, and every few seconds it stops, turns to the robots, fires its weapon (whose
+-- "OnFire" launches the rocket) and then runs on.
+local GUARD_RUNS, GUARD_AIMS, GUARD_STANDS = 3, 0.4, 1.2  -- seconds
+
+local function Guard(x, z, radius, firstStop)
   local guard = CreateNPC("guard.oz3")
   SetPosition(guard, x + radius, GROUND + 2, z)
   local weapon = CreateRangedWeapon("launcher.oz3", "launcher", "crosshair.tga")
@@ -198,9 +271,10 @@ local function Guard(x, z, radius)
 
   local mind = CreateScriptableEntity()
   AttachScriptableEntityToTarget(mind, guard)
-  -- Each handle a script is given is a value of its own, so what belongs to an entity
-  -- is kept in the entity's properties rather than in a table keyed by its handle.
-  for name, value in pairs({thoughts = 0, postX = x, postZ = z, radius = radius}) do
+  -- What belongs to a guard is kept in its entity's properties, where the entity's
+  -- functions read it back. When it next stops, fires and runs on are times on GetTime's
+  -- clock; a guard stands while stopAt <= now < runAt.
+  for name, value in pairs({postX = x, postZ = z, radius = radius, stopAt = firstStop, fireAt = 0, runAt = 0}) do
     CreateScriptableEntityProperty(mind, name, "number")
     SetScriptableEntityProperty(mind, name, value)
   end
@@ -214,29 +288,72 @@ end
 
 function GuardThinks(entity)
   local guard = GetScriptableEntityTarget(entity)
-  local post = {x = GetScriptableEntityProperty(entity, "postX"), z = GetScriptableEntityProperty(entity, "postZ"),
-                radius = GetScriptableEntityProperty(entity, "radius")}
-  local thoughts = GetScriptableEntityProperty(entity, "thoughts") + 1
-  SetScriptableEntityProperty(entity, "thoughts", thoughts)
-  -- A character made from an .oz3 always runs where it faces: keep it turning round
-  -- its post by facing along the circle, a little inward.
+  local function get(name) return GetScriptableEntityProperty(entity, name) end
+  local now = GetTime()
   local at = GetPosition(guard)
+  if now >= get("stopAt") then
+    -- Stop, and stand facing the robots until it is time to run on.
+    StopMoving(guard)
+    SetScriptableEntityProperty(entity, "stopAt", now + GUARD_STANDS + GUARD_RUNS)
+    SetScriptableEntityProperty(entity, "fireAt", now + GUARD_AIMS)
+    SetScriptableEntityProperty(entity, "runAt", now + GUARD_STANDS)
+  end
+  if now < get("runAt") then
+    local toRobots = sub(AreaMiddle(robotArea), at)
+    SetForward(guard, toRobots[1], 0, toRobots[3])
+    if get("fireAt") > 0 and now >= get("fireAt") then
+      SetScriptableEntityProperty(entity, "fireAt", 0)
+      local look = GetForward(guard)
+      SetNPCWeaponForward(guard, look[1], look[2], look[3])
+      FireWeapon(guard)
+    end
+    return
+  end
+  if get("runAt") > 0 then
+    SetScriptableEntityProperty(entity, "runAt", 0)
+    MoveForward(guard)
+  end
+  -- A character made from an .oz3 runs where it faces: keep it going round its post by
+  -- facing along the circle, a little inward.
+  local post = {x = get("postX"), z = get("postZ"), radius = get("radius")}
   local out = {at[1] - post.x, 0, at[3] - post.z}
   local along = {-out[3], 0, out[1]}
   local heading = add(unit(along), scale(unit(out), -0.4 * length(out) / post.radius))
   SetForward(guard, heading[1], 0, heading[3])
-  -- Every few seconds, turn to the valley and fire.
-  if thoughts % 150 == 0 then
-    local look = GetForward(guard)
-    SetNPCWeaponForward(guard, look[1], look[2], look[3])
-    FireWeapon(guard)
-  end
 end
 
+-- What a rocket launched towards `to` would meet first within `range` units, when it
+-- starts from a weapon whose position raised by 1.2 is `from` (see LaunchRocket): as
+-- CastRay answers, the thing met (nil for nothing) and the point.
+local function FirstInLine(from, to, range)
+  local aim = unit(sub(to, from))
+  return CastRay(add(from, scale(aim, 2.5)), aim, range)
+end
+
+-- A guard aims at the robot nearest the middle of the robots' area when nothing stands
+-- in the way; else across the valley, a little above level (a rocket aimed down at a
+-- robot below the rim would only blow up on the arena's floor). It holds its fire while
+-- a crate, the gate, the player or another guard stands close in that line of fire.
+-- Rockets sink a little as they fly, so the line looked along runs 1.5 units under the
+-- robot, and the shot over the valley climbs.
 function GuardFires(entity)
   local weapon = GetScriptableEntityTarget(entity)
-  local aim = unit(sub(VALLEY, GetPosition(weapon)))
-  LaunchRocket(weapon, aim, "GuardRocketDetonated")
+  local from = add(GetPosition(weapon), {0, 1.2, 0})
+  local middle = AreaMiddle(robotArea)
+  local robot = GetClosestRobot(middle[1], middle[2], middle[3])
+  if robot then
+    local at = GetPosition(robot)
+    local range = length(sub(at, from))
+    local hit, point = FirstInLine(from, {at[1], at[2] - 1.5, at[3]}, range)
+    if not hit or hit == robot or length(sub(point, from)) > range - 3 then
+      LaunchRocket(weapon, unit(sub(at, from)), "GuardRocketDetonated")
+      return
+    end
+  end
+  local across = {middle[1], GROUND + 10, middle[3]}
+  if not FirstInLine(from, across, 80) then
+    LaunchRocket(weapon, unit(sub(across, from)), "GuardRocketDetonated")
+  end
 end
 
 function GuardRocketDetonated(entity)
@@ -246,9 +363,10 @@ end
 
 -- (Posts clear of the gate, the radar and the crates: a rocket that hits something close
 -- by hurts the guard that fired it.)
-Guard(817, 789.4, 3)
-Guard(852, 822, 4)
-Guard(880, 850, 12)
+-- Their first stops come a second apart, from about when the opening show ends.
+Guard(817, 789.4, 3, 3)
+Guard(852, 822, 4, 4)
+Guard(880, 850, 12, 5)
 
 ---------------------------------------------------------------------------------------
 -- Machines built from model definitions, driven through their joints
@@ -316,11 +434,57 @@ function Director(entity)
     EnableSmoothShading()
     EnableFog()
     print("Velmar demo: go! Hit the robots in the valley with rockets.")
+    playStart = GetTime()
+    ShowMessage("Hit the robots in the valley with rockets!", 4)
   end
   -- Back and forth along the rail every four seconds or so.
   SetSliderMotorVelocity(rail, (math.floor(ticks / 240) % 2 == 0) and 3 or -3)
   SetHinge2MotorVelocity(mount, 2, math.sin(ticks / 60) * 0.4)
 end
+
+---------------------------------------------------------------------------------------
+-- The keys, and what changes with time
+---------------------------------------------------------------------------------------
+-- The engine's own controls stay on: the mouse look, the up arrow, space and the left
+-- button. W, S, A and D are the game's, and must not fight them. In every frame the
+-- engine first calls the key function for each press and release, then applies its own
+-- controls, which stop the player in every frame the up arrow is not held; then the
+-- frame function runs, before the physics. So a MoveForward given when W goes down
+-- would be undone in the same frame: W and S are obeyed in the frame function instead,
+-- every frame they are held, where nothing undoes them. Letting go of W or S stops the
+-- player once, from the key function: the engine's controls would stop it too, but
+-- only while they are on. That runs ahead of the engine's up arrow, so running on the
+-- arrow goes on.
+local TURN_SPEED = 2  -- radians a second, for A and D
+
+function DemoKey(key, down)
+  if not down and (key == "w" or key == "s") then StopMoving(player) end
+end
+
+local shownSecond = 0
+function DemoFrame(seconds)
+  if IsKeyDown("w") then
+    MoveForward(player)
+  elseif IsKeyDown("s") then
+    MoveBackward(player)
+  end
+  -- Positive yaw turns to the left, as the mouse does moving left.
+  local turn = (IsKeyDown("a") and 1 or 0) - (IsKeyDown("d") and 1 or 0)
+  if turn ~= 0 then Turn(player, turn * TURN_SPEED * seconds, 0) end
+
+  local now = GetTime()
+  if playStart and math.floor(now - playStart) ~= shownSecond then
+    shownSecond = math.floor(now - playStart)
+    ShowScore()
+  end
+  if messageUntil > 0 and now >= messageUntil then
+    messageUntil = 0
+    ShowLabel(messageLabel, false)
+  end
+end
+
+SetKeyFunction("DemoKey")
+SetFrameFunction("DemoFrame")
 
 ---------------------------------------------------------------------------------------
 -- Odds and ends

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -27,9 +28,15 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 800, kHeight = 600;
 
 // The demo's own start-up script, run from the game's data folder, and then a report of the
-// player's position every ten of the director's thoughts (the demo keeps the player in a global).
+// player's position every ten of the director's thoughts (the demo keeps the player in a global)
+// and of every text the demo puts on a label from then on.
 const char* const kReporter = R"(
 dofile("data/startup.lua")
+local setText = SetLabelText
+function SetLabelText(label, text)
+  print("label " .. text)
+  return setText(label, text)
+end
 local direct, ticks = Director, 0
 function Director(entity)
   direct(entity)
@@ -79,13 +86,13 @@ public:
     // The player's position in the next report after this moment.
     bool PositionNow(float* x, float* z)
     {
-        const std::size_t before = Seen().size();
-        for (int i = 0; i < 100 && Seen().size() == before; ++i)
+        const std::size_t before = Seen().rfind("pos ");
+        std::string output;
+        for (int i = 0; i < 100 && (output = Seen()).rfind("pos ") == before; ++i)
             std::this_thread::sleep_for(50ms);
-        const std::string output = Seen();
         const std::size_t at = output.rfind("pos ");
         float y = 0;
-        return at != std::string::npos && std::sscanf(output.c_str() + at, "pos %f %f %f", x, &y, z) == 3;
+        return at != before && std::sscanf(output.c_str() + at, "pos %f %f %f", x, &y, z) == 3;
     }
 
     test::SProcessResult Run(const std::function<void()>& play, std::chrono::seconds limit)
@@ -136,7 +143,10 @@ int Changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t
     return changed;
 }
 
-// What a player sees first, and what the arrow key, the mouse and the space bar do.
+// The score label's text once the first rocket is away.
+constexpr const char* kOneRocketScored = "label Score: 0 hits / 1 rocket ";
+
+// What a player sees first, and what the arrow key, W, the mouse and the space bar do.
 TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
 {
     test::CTempDir dir;
@@ -144,9 +154,9 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
     CDemoRun game;
     ASSERT_TRUE(game.ScreenRunning()) << "Xvfb did not start";
 
-    bool started = false, moved = false;
+    bool started = false, moved = false, movedOnW = false, scored = false;
     std::vector<std::uint32_t> opening, still, stillAgain, turned;
-    float startX = 0, startZ = 0, endX = 0, endZ = 0;
+    float startX = 0, startZ = 0, endX = 0, endZ = 0, wStartX = 0, wStartZ = 0, wEndX = 0, wEndZ = 0;
     const test::SProcessResult result = game.Run(
         [&] {
             // The demo opens with a moment of wireframe and flat shading, then says go.
@@ -169,11 +179,19 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
             std::this_thread::sleep_for(1500ms);
             game.Screen().Xdotool({"keyup", "Up"});
             moved = game.PositionNow(&endX, &endZ);
+            // Once the player has come to rest, W runs it on the same way, though the engine's own
+            // controls stop the player in every frame the arrow is up.
+            std::this_thread::sleep_for(500ms);
+            game.PositionNow(&wStartX, &wStartZ);
+            game.Screen().Xdotool({"keydown", "w"});
+            std::this_thread::sleep_for(1500ms);
+            game.Screen().Xdotool({"keyup", "w"});
+            movedOnW = game.PositionNow(&wEndX, &wEndZ);
 
-            // Back toward the valley, then fire until a rocket has gone off.
+            // Back toward the valley, then fire until the score counts a rocket.
             game.Screen().Xdotool({"mousemove_relative", "--", "-120", "0"});
             game.Screen().Xdotool({"keydown", "space"});
-            game.WaitFor("Score: ", 20);
+            scored = game.WaitFor(kOneRocketScored, 20);
             game.Screen().Xdotool({"keyup", "space"});
         },
         120s);
@@ -189,8 +207,14 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
     ASSERT_EQ(std::size_t(kWidth * kHeight), opening.size()) << "the screen could not be read";
     ASSERT_EQ(opening.size(), turned.size());
     ASSERT_EQ(opening.size(), stillAgain.size());
-    // The frame-rate label, white, in the top-left corner over the sky.
+    // The frame-rate label, white, in the top-left corner over the sky; the score, gold, in the
+    // top-right one.
     EXPECT_GT(Count(opening, 0, 0, 200, 50, [](std::uint32_t c) { return Red(c) > 220 && Green(c) > 220; }), 20);
+    EXPECT_GT(Count(opening, 500, 0, kWidth, 30,
+                    [](std::uint32_t c) { return Red(c) > 200 && Green(c) > 140 && Blue(c) < 100; }),
+              20);
+    // The time of play counts on it from the start.
+    EXPECT_NE(std::string::npos, result.output.find("label Score: 0 hits / 0 rockets   0:01"));
     // Sky above the hills, ground below the horizon.
     EXPECT_GT(Count(opening, 300, 60, 500, 100, [](std::uint32_t c) { return Blue(c) > Red(c) + 40; }), 7000);
     EXPECT_GT(Count(opening, 0, 450, kWidth, kHeight, [](std::uint32_t c) { return Blue(c) < Green(c); }),
@@ -211,10 +235,13 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
     EXPECT_GT(turning, kWidth * kHeight / 4);
     EXPECT_GT(turning, 3 * idle);
 
-    ASSERT_TRUE(moved);
+    ASSERT_TRUE(moved && movedOnW);
     const float dx = endX - startX, dz = endZ - startZ;
     EXPECT_GT(dx * dx + dz * dz, 4.0f) << "from (" << startX << ", " << startZ << ") to (" << endX << ", " << endZ << ")";
-    EXPECT_NE(std::string::npos, result.output.find("Score: ")) << "a rocket went off and the score was printed";
+    const float wx = wEndX - wStartX, wz = wEndZ - wStartZ;
+    EXPECT_GT(wx * wx + wz * wz, 4.0f) << "W: from (" << wStartX << ", " << wStartZ << ") to (" << wEndX << ", " << wEndZ << ")";
+    EXPECT_GT(dx * wx + dz * wz, 0.9f * std::hypot(dx, dz) * std::hypot(wx, wz)) << "W runs the way the arrow does";
+    EXPECT_TRUE(scored) << "the score label counts the rocket fired";
 }
 
 // A minute of battle: robots bomb, explode and call in more, guards and the player fire
@@ -257,7 +284,7 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
     EXPECT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited && result.status == 0) << "SIGTERM ends the game with status 0";
     EXPECT_GT(reportsAfter, reportsBefore) << "frames kept coming to the end";
-    EXPECT_NE(std::string::npos, result.output.find("Score: "));
+    EXPECT_NE(std::string::npos, result.output.find(kOneRocketScored));
     EXPECT_EQ(std::string::npos, result.output.find("Script error")) << result.output.substr(0, 4000);
     const std::string log = test::ReadFile("log.html");
     EXPECT_EQ(std::string::npos, log.find("ERROR:"));
