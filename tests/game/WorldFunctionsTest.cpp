@@ -596,8 +596,9 @@ TEST_F(RobotAreaTest, RobotsPatrolTheAreaAScriptSets)
         {"10, 10, 10, 10, 80", 9, 11, 500, -500},
     };
     for (const auto& c : cases) {
-        if (c.area != nullptr)
+        if (c.area != nullptr) {
             EXPECT_EQ("true", Eval(std::string("SetRobotArea(") + c.area + ")"));
+        }
         const CVector3 push = Push(robot, c.x, c.z);
         EXPECT_FLOAT_EQ(c.pushX, push.x) << c.x << ", " << c.z;
         EXPECT_FLOAT_EQ(c.pushZ, push.z) << c.x << ", " << c.z;
