@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            "a block point off the map");
             for (const CVector3& n : block->GetNormals())
                 FUZZ_CHECK(n.IsFinite(), "a normal that is not finite");
-            FUZZ_CHECK(block->GetStripIndices().size() == std::size_t(side - 1) * std::size_t(side) * 2,
-                       "the strips do not cover the block");
-            for (const std::uint32_t index : block->GetStripIndices())
-                FUZZ_CHECK(index < points, "a strip names a point the block lacks");
+            FUZZ_CHECK(block->GetTriangleIndices().size() == std::size_t(side - 1) * std::size_t(side - 1) * 6,
+                       "the triangles do not cover the block");
+            for (const int index : block->GetTriangleIndices())
+                FUZZ_CHECK(index >= 0 && std::size_t(index) < points, "a triangle names a point the block lacks");
         }
     }
     // The blocks of every input go again before the next one, as at shut-down.

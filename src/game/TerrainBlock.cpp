@@ -29,19 +29,14 @@ STerrainIndices::STerrainIndices(int side) : side(side)
 {
     const int n = side;
     const int quads = n - 1;
+    // Each quad's two triangles, in the order and with the corners GL gives a row of quads drawn
+    // as a triangle strip (the second wound back, its last corner leading): the whole block goes
+    // to GL in one call and draws as strips would, where a strip per row costs a call per row.
     triangles.reserve(std::size_t(quads) * std::size_t(quads) * 6);
     for (int z = 0; z < quads; ++z) {
         for (int x = 0; x < quads; ++x) {
             const int k = x + n * z;
             triangles.insert(triangles.end(), {k, k + n, k + 1, k + 1, k + n, k + n + 1});
-        }
-    }
-    // Every row of quads is one strip, so the whole block is drawn whatever its side.
-    strips.reserve(std::size_t(quads) * std::size_t(n) * 2);
-    for (int r = 0; r < quads; ++r) {
-        for (int x = 0; x < n; ++x) {
-            strips.push_back(std::uint32_t(r * n + x));
-            strips.push_back(std::uint32_t((r + 1) * n + x));
         }
     }
 }
@@ -102,7 +97,7 @@ bool CTerrainBlock::GetHeight(float x, float z, float* height) const
     const float h10 = m_vertices[std::size_t(k + 1)].y;
     const float h01 = m_vertices[std::size_t(k + n)].y;
     const float h11 = m_vertices[std::size_t(k + n + 1)].y;
-    // Both the strips and the physics mesh cut each quad from (x + 1, z) to (x, z + 1).
+    // The drawn triangles, which the physics mesh shares, cut each quad from (x + 1, z) to (x, z + 1).
     if (fx + fz <= 1.0f)
         *height = h00 + fx * (h10 - h00) + fz * (h01 - h00);
     else
@@ -119,8 +114,7 @@ void CTerrainBlock::Draw()
     glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
     glNormalPointer(GL_FLOAT, 0, m_normals.data());
     glColor3f(1.0f, 1.0f, 1.0f);
-    const GLsizei stripLength = GLsizei(m_side) * 2;
-    for (int r = 0; r + 1 < m_side; ++r)
-        glDrawElements(GL_TRIANGLE_STRIP, stripLength, GL_UNSIGNED_INT,
-                       m_indices->strips.data() + std::size_t(r) * stripLength);
+    // The indices are never negative, so GL reads the ints as the unsigned values they hold.
+    const std::vector<int>& triangles = m_indices->triangles;
+    glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
 }

@@ -3,7 +3,6 @@
 #include "game/Object.h"
 #include "physics/GeomInfo.h"
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,11 +30,10 @@ struct STerrainIndices
     explicit STerrainIndices(int side);
 
     int side;
-    std::vector<int> triangles; // two triangles per quad, for the physics
-    std::vector<std::uint32_t> strips; // side - 1 strips of 2 * side indices, for drawing
+    std::vector<int> triangles; // two triangles per quad, row by row: drawn, and the physics mesh
 };
 
-// One square piece of the terrain: n x n grid points drawn as triangle strips
+// One square piece of the terrain: n x n grid points drawn as a list of triangles
 // with the terrain's texture stretched over the whole map, and a triangle
 // mesh the physics collides with. A world object with no body.
 class CTerrainBlock : public CObject
@@ -62,8 +60,8 @@ public:
     const std::vector<CVector3>& GetNormals() const { return m_normals; }
     // Two floats (u, v) per vertex.
     const std::vector<float>& GetTexCoords() const { return m_texCoords; }
-    // side - 1 strips of 2 * side indices each, one per row of quads.
-    const std::vector<std::uint32_t>& GetStripIndices() const { return m_indices->strips; }
+    // Three indices per triangle, two triangles per quad, quads row by row: what is drawn and collided with.
+    const std::vector<int>& GetTriangleIndices() const { return m_indices->triangles; }
     // The height of the drawn triangle under world point (x, z), into height; false (height
     // untouched) when the point lies outside the block. Points on an edge shared with a neighbour
     // get the same height from both.

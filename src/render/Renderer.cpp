@@ -270,10 +270,12 @@ int CRenderer::Begin2D(CMaterial* material)
     if (material != nullptr)
         material->Bind();
     m_overlayMaterial = material;
-    glEnable(GL_ALPHA_TEST);
+    // Overlay quads blend without the alpha test, so that a glyph's faint edge still shows. The
+    // state is set once for the whole overlay: with nothing changed between its quads, the driver
+    // draws a line of text as one batch instead of a draw (and a state check) per glyph.
+    glDisable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glAlphaFunc(GL_GEQUAL, kOverlayAlphaRef);
     glDisable(GL_DEPTH_TEST);
     if (m_shadingMode == SHADE_WIREFRAME)
         glPolygonMode(GL_FRONT, GL_FILL);
@@ -295,7 +297,6 @@ int CRenderer::End2D()
     if (!m_in2D)
         return -1;
     m_in2D = false;
-    glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     m_overlayMaterial = nullptr;
     Leave2DState();
@@ -324,9 +325,7 @@ int CRenderer::DrawQuad2D(float x, float y, const CTexRect* rect)
         w = float(m_overlayMaterial->GetWidth()) * r.width;
         h = float(m_overlayMaterial->GetHeight()) * r.height;
     }
-    glDisable(GL_ALPHA_TEST);
     DrawQuad(x, y, w, h, 1.0f, r);
-    glEnable(GL_ALPHA_TEST);
     return 0;
 }
 

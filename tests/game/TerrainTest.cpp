@@ -158,17 +158,19 @@ TEST_F(TerrainTest, NormalsFaceUpAndTheLastRowAndColumnCopyTheirNeighbours)
     EXPECT_EQ(CVector3(0, 1, 0), point.Normal(0, 0));
 }
 
-TEST_F(TerrainTest, StripsCoverEveryQuadRowAndTrianglesFaceUp)
+TEST_F(TerrainTest, TrianglesCoverEveryQuadAsStripsWouldAndFaceUp)
 {
     WriteMap("flat.tga", 33);
     ASSERT_EQ("true", Eval("LoadTerrainHeightmap('flat.tga')"));
     const CTerrainBlock& block = *Blocks()[0];
     const int n = block.GetSide();
     ASSERT_EQ(3, n);
-    const std::vector<std::uint32_t> strips = {0, 3, 1, 4, 2, 5, 3, 6, 4, 7, 5, 8};
-    EXPECT_EQ(strips, block.GetStripIndices());
+    // The rows' strips 0 3 1 4 2 5 and 3 6 4 7 5 8 as GL cuts them: every second triangle wound back.
+    const std::vector<int> triangles = {0, 3, 1, 1, 3, 4, 1, 4, 2, 2, 4, 5,
+                                        3, 6, 4, 4, 6, 7, 4, 7, 5, 5, 7, 8};
+    EXPECT_EQ(triangles, block.GetTriangleIndices());
 
-    // The collision mesh lies where the drawn strips do.
+    // The collision mesh lies where the drawn triangles do.
     dGeomID ray = CreateRayGeom({5, 50, 5}, {0, -1, 0});
     SetRayLength(ray, 100);
     CVector3 hit;

@@ -425,24 +425,21 @@ TEST_F(WorldFunctionsTest, CharacterAndObjectFunctionsRefuseBadInputWithOneWarni
 
 // --- Asking the world ---
 
-// The height of the triangle drawn under (x, z), worked out from the strips as GL draws them.
+// The height of the triangle drawn under (x, z), worked out from the triangles GL is given.
 std::optional<float> DrawnHeight(float x, float z)
 {
     for (const CTerrainBlock* block : CTerrain::Get().GetBlocks()) {
         const auto& v = block->GetVertices();
-        const auto& strips = block->GetStripIndices();
-        const std::size_t length = std::size_t(block->GetSide()) * 2;
-        for (std::size_t start = 0; start < strips.size(); start += length) {
-            for (std::size_t i = start; i + 2 < start + length; ++i) {
-                const CVector3 &a = v[strips[i]], &b = v[strips[i + 1]], &c = v[strips[i + 2]];
-                // Barycentric weights of (x, z) in the triangle's plan.
-                const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
-                const float wa = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
-                const float wb = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
-                const float wc = 1.0f - wa - wb;
-                if (wa >= 0 && wb >= 0 && wc >= 0)
-                    return wa * a.y + wb * b.y + wc * c.y;
-            }
+        const auto& triangles = block->GetTriangleIndices();
+        for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+            const CVector3 &a = v[triangles[i]], &b = v[triangles[i + 1]], &c = v[triangles[i + 2]];
+            // Barycentric weights of (x, z) in the triangle's plan.
+            const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+            const float wa = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+            const float wb = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+            const float wc = 1.0f - wa - wb;
+            if (wa >= 0 && wb >= 0 && wc >= 0)
+                return wa * a.y + wb * b.y + wc * c.y;
         }
     }
     return std::nullopt;
