@@ -15,13 +15,15 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const char* const kStartup = R"(
+// Both games: a player on flat ground, the engine's own controls off; then their own lines.
+const std::string kPlayerWithoutControls = R"(
 SetVideoMode(320, 240, 32)
 LoadTerrainHeightmap('flat.tga')
 SetTerrainMaterial('checker.tga')
@@ -30,6 +32,9 @@ player = CreatePlayerCharacter('hero.oz3')
 SetPosition(player, 1280, 1.2, 1280)
 SetPlayerObject(player)
 SetDefaultControls(false)
+)";
+
+const std::string kStartup = kPlayerWithoutControls + R"(
 function Fired(e) print('fired') end
 pe = CreateScriptableEntity()
 AttachScriptableEntityToTarget(pe, player)
@@ -147,7 +152,7 @@ test::SProcessResult RunGame(const test::CVirtualScreen& screen, COutput& output
 }
 
 // A game folder in the working folder: flat ground, a player character, and startup.
-void WriteGame(const char* startup)
+void WriteGame(const std::string& startup)
 {
     test::CopyDefaultFont();
     test::WriteFile("data/flat.tga", test::RawTgaBytes(257, 257, 32, [](int, int) { return 0u; }));
@@ -260,15 +265,7 @@ TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsA
 
 // W and S run the player forward and back, A and D turn it, all from the script; the engine's
 // own controls are off.
-const char* const kWasd = R"(
-SetVideoMode(320, 240, 32)
-LoadTerrainHeightmap('flat.tga')
-SetTerrainMaterial('checker.tga')
-LoadModel('hero.oz3')
-player = CreatePlayerCharacter('hero.oz3')
-SetPosition(player, 1280, 1.2, 1280)
-SetPlayerObject(player)
-SetDefaultControls(false)
+const std::string kWasd = kPlayerWithoutControls + R"(
 local frames = 0
 function Drive(dt)
   if IsKeyDown('w') then MoveForward(player)
