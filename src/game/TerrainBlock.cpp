@@ -108,8 +108,7 @@ bool CTerrainBlock::GetHeight(float x, float z, float* height) const
 void CTerrainBlock::Draw()
 {
     CVertexArrays arrays;
-    if (m_material != nullptr)
-        m_material->Bind();
+    BindMaterial(m_material);
     glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
     glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
     glNormalPointer(GL_FLOAT, 0, m_normals.data());

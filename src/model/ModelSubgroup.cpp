@@ -17,8 +17,7 @@ void PushPose(const CVector3& position, const CQuaternion& rotation)
 void CModel_Subgroup::Draw(const CVector3& position, const CQuaternion& rotation)
 {
     PushPose(position, rotation);
-    if (m_material != nullptr)
-        m_material->Bind();
+    BindMaterial(m_material);
     glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
     glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
     glNormalPointer(GL_FLOAT, 0, m_normals.data());

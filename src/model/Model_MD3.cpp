@@ -201,8 +201,7 @@ void CModel_MD3::DrawPart(const CMD3Part& part, const CMD3FrameState* states, in
             s_positions[k] = pa + (pb - pa) * t;
             s_normals[k] = na + (nb - na) * t;
         }
-        if (surface.m_material != nullptr)
-            surface.m_material->Bind();
+        BindMaterial(surface.m_material);
         CVertexArrays arrays;
         glVertexPointer(3, GL_FLOAT, 0, s_positions.data());
         glTexCoordPointer(2, GL_FLOAT, 0, surface.m_texCoords.data());

@@ -158,3 +158,9 @@ void CMaterial::Bind() const
 {
     glBindTexture(GL_TEXTURE_2D, m_textureId);
 }
+
+void BindMaterial(const CMaterial* material)
+{
+    // Texture object 0 has no image: with it bound, fixed-function drawing is untextured.
+    glBindTexture(GL_TEXTURE_2D, material != nullptr ? material->GetTextureId() : 0);
+}

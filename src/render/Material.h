@@ -36,3 +36,8 @@ protected:
     int m_width = 0;
     int m_height = 0;
 };
+
+// Binds material's texture, or no texture for a null material (one whose file could not be
+// loaded): what is drawn next is then untextured, never drawn with the texture bound last.
+void BindMaterial(const CMaterial* material);
+

@@ -93,6 +93,30 @@ TEST_F(WorldDisplayTest, TerrainPropAndSmokeTrailInOneFrame)
     EXPECT_LT(CPhysicsSpace::Get().GetDrawnCount(), 256u) << "only the blocks in view";
 }
 
+// A prop whose texture file is missing is drawn untextured, plain white under the lights, not with
+// the texture the prop before it left bound.
+TEST_F(WorldDisplayTest, APropWithoutItsTextureIsDrawnUntexturedAfterATexturedOne)
+{
+    test::WriteBoxMesh("data/bare.obj", {{"body", {0, 2, 0}, {2, 2, 2}}}, "missing.tga");
+    test::WriteModelDefinition("data/bare.ozm", "bare.obj",
+                               "<box_geom name='g' subgroup='body' size_x='4' size_y='4' size_z='4'/>");
+    ASSERT_EQ("", Run("SetPosition(CreateDooDad('crate.ozm'), 230, 0, 1274) "
+                      "SetPosition(CreateDooDad('bare.ozm'), 230, 0, 1286)"));
+    Look({200, 10, 1280}, {1, 0, 0});
+    const SImage frame = FrameAt(1000);
+    ASSERT_EQ(kWidth, frame.width);
+    int moss = 0, grey = 0;
+    for (unsigned y = 150; y < 210; ++y)
+        for (unsigned x = 0; x < kWidth; ++x) {
+            const std::uint32_t c = frame.At(x, y);
+            const int r = int(c >> 24), g = int((c >> 16) & 0xff), b = int((c >> 8) & 0xff);
+            moss += LooksLike(c, kMoss) ? 1 : 0;
+            grey += std::max({r, g, b}) - std::min({r, g, b}) < 16 && r > 80 ? 1 : 0;
+        }
+    EXPECT_GT(moss, 300) << "the textured crate";
+    EXPECT_GT(grey, 300) << "the bare box, untextured";
+}
+
 TEST_F(WorldDisplayTest, BlocksOutOfViewAreNotDrawn)
 {
     ASSERT_EQ("true", Eval("LoadTerrainHeightmap('flat.tga')"));
