@@ -223,14 +223,9 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
     EXPECT_GT(Count(opening, 560, 240, 700, 380,
                     [](std::uint32_t c) { return Red(c) > Blue(c) + 30 && Green(c) > Blue(c) + 10 && Red(c) < 200; }),
               3000);
-    // A character: the walker, orange, waddling on the left; seen in at least one of the three idle
-    // frames, since a puff of smoke from a rocket may pass in front of it for a moment.
-    const auto walker = [](const std::vector<std::uint32_t>& frame) {
-        return Count(frame, 30, 240, 300, 380,
-                     [](std::uint32_t c) { return Red(c) > 180 && Green(c) > 100 && Green(c) < 200 && Blue(c) < 100; });
-    };
-    EXPECT_GT(std::max({walker(opening), walker(still), walker(stillAgain)}), 100);
-
+    // The walker is not looked for here: its legs swap every 30 frames, so on a slow machine each
+    // stride is longer and it may have walked out of its corner by the time the screen is read.
+    // DemoWorldDisplayTest draws it on a fixed clock.
     // The world moves by itself (guards, robots, the walker, now and then a blast), but turning
     // changes far more than the calmer of two idle moments.
     const int idle = std::min(Changed(opening, still), Changed(still, stillAgain));
