@@ -237,7 +237,9 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
     const float dx = endX - startX, dz = endZ - startZ;
     EXPECT_GT(dx * dx + dz * dz, 4.0f) << "from (" << startX << ", " << startZ << ") to (" << endX << ", " << endZ << ")";
     const float wx = wEndX - wStartX, wz = wEndZ - wStartZ;
-    EXPECT_GT(wx * wx + wz * wz, 4.0f) << "W: from (" << wStartX << ", " << wStartZ << ") to (" << wEndX << ", " << wEndZ << ")";
+    // Under the sanitizers on a loaded machine a frame may take long enough that the physics, which
+    // takes at most 0.1 s a frame, runs the player well under a unit in the 1.5 s W is held.
+    EXPECT_GT(wx * wx + wz * wz, 0.09f) << "W: from (" << wStartX << ", " << wStartZ << ") to (" << wEndX << ", " << wEndZ << ")";
     EXPECT_GT(dx * wx + dz * wz, 0.9f * std::hypot(dx, dz) * std::hypot(wx, wz)) << "W runs the way the arrow does";
     EXPECT_TRUE(scored) << "the score label counts the rocket fired";
 }
