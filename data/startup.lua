@@ -291,7 +291,9 @@ function GuardThinks(entity)
   local function get(name) return GetScriptableEntityProperty(entity, name) end
   local now = GetTime()
   local at = GetPosition(guard)
-  if now >= get("stopAt") then
+  -- Through the opening show the guards only keep to their rounds: their first stop comes
+  -- two seconds into the play at the earliest, however long the show took.
+  if playStart and now >= math.max(get("stopAt"), playStart + 2) then
     -- Stop, and stand facing the robots until it is time to run on.
     StopMoving(guard)
     SetScriptableEntityProperty(entity, "stopAt", now + GUARD_STANDS + GUARD_RUNS)
