@@ -6,7 +6,6 @@
 #include "render/Renderer.h"
 #include "script/ScriptSystem.h"
 
-#include <cstring>
 
 namespace {
 
@@ -62,7 +61,7 @@ void CFrameScript::RunKeyFunction(std::span<const SKeyEvent> events)
             return;
         const char* name = CInput::GetKeyName(event.key);
         const SScriptArgument arguments[] = {
-            std::strcmp(name, "unknown key") == 0 ? SScriptArgument::Number(event.key) : SScriptArgument::Text(name),
+            name != nullptr ? SScriptArgument::Text(name) : SScriptArgument::Number(event.key),
             SScriptArgument::Boolean(event.down)};
         CallAndReport(m_keyFunction, arguments);
     }

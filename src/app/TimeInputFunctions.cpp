@@ -70,26 +70,27 @@ int GetFrameTime(lua_State* L)
     return 1;
 }
 
-int SetFrameFunction(lua_State* L)
+// Binds the function named by the one argument with set (nil or "" unbinds); true, or false with
+// the refusal's warning for anything but a name.
+int BindFunction(lua_State* L, const char* function, void (CFrameScript::*set)(std::string_view))
 {
     S::CheckArgCount(L, 1);
     std::string_view name;
     if (!ReadFunctionName(L, &name))
-        return Refuse(L, "SetFrameFunction", "the argument must be a function's name, or nil to stop", false);
-    CFrameScript::Get().SetFrameFunction(name);
+        return Refuse(L, function, "the argument must be a function's name, or nil to stop", false);
+    (CFrameScript::Get().*set)(name);
     S::PushBoolean(L, true);
     return 1;
 }
 
+int SetFrameFunction(lua_State* L)
+{
+    return BindFunction(L, "SetFrameFunction", &CFrameScript::SetFrameFunction);
+}
+
 int SetKeyFunction(lua_State* L)
 {
-    S::CheckArgCount(L, 1);
-    std::string_view name;
-    if (!ReadFunctionName(L, &name))
-        return Refuse(L, "SetKeyFunction", "the argument must be a function's name, or nil to stop", false);
-    CFrameScript::Get().SetKeyFunction(name);
-    S::PushBoolean(L, true);
-    return 1;
+    return BindFunction(L, "SetKeyFunction", &CFrameScript::SetKeyFunction);
 }
 
 int SetFrameRateLimit(lua_State* L)

@@ -102,7 +102,7 @@ int CInput::FindKey(std::string_view name)
         if (std::strcmp(SDL_GetKeyName(SDLK_a), "a") != 0)
             return -1;
         for (int key = 0; key < kKeyCount; ++key)
-            if (const char* text = GetKeyName(key); std::strcmp(text, "unknown key") != 0)
+            if (const char* text = GetKeyName(key))
                 s_keys.emplace_back(text, key);
         std::sort(s_keys.begin(), s_keys.end());
     }
@@ -113,6 +113,8 @@ int CInput::FindKey(std::string_view name)
 const char* CInput::GetKeyName(int key)
 {
     if (key < 0 || key >= kKeyCount)
-        return "unknown key";
-    return SDL_GetKeyName(SDLKey(key));
+        return nullptr;
+    // SDL answers this text for every code it has no name for.
+    const char* name = SDL_GetKeyName(SDLKey(key));
+    return std::strcmp(name, "unknown key") != 0 ? name : nullptr;
 }

@@ -46,7 +46,7 @@ public:
     // The SDL key code SDL names name ("a", "up", "left shift", "f1"), or -1 for a name SDL gives
     // no key. Names are known once SDL's video has started.
     static int FindKey(std::string_view name);
-    // SDL's name of a key code ("unknown key" for one without a name); a static text.
+    // SDL's name of a key code, or null for a code SDL has no name for; a static text.
     static const char* GetKeyName(int key);
 
 private:

@@ -9,12 +9,6 @@ namespace {
 
 using S = CScriptSystem;
 
-void PushVector(lua_State* L, const CVector3& v)
-{
-    const float values[3] = {v.x, v.y, v.z};
-    S::PushVector(L, values, 3);
-}
-
 // Reads the (handle, table) or (handle, x, y, z) form; the handle is then at -2 or -4.
 // Raises a script error for any other count.
 CObject* ReadObjectAndVector(lua_State* L, CVector3& out)
@@ -40,7 +34,7 @@ int GetPosition(lua_State* L)
     if (object == nullptr)
         S::PushBoolean(L, false);
     else
-        PushVector(L, object->GetPosition());
+        PushVector3(L, object->GetPosition());
     return 1;
 }
 
@@ -90,7 +84,7 @@ int GetForward(lua_State* L)
     if (object == nullptr)
         S::PushBoolean(L, false);
     else
-        PushVector(L, object->GetForward());
+        PushVector3(L, object->GetForward());
     return 1;
 }
 
@@ -115,6 +109,12 @@ int SetForward(lua_State* L)
 }
 
 } // namespace
+
+void PushVector3(lua_State* L, const CVector3& v)
+{
+    const float values[3] = {v.x, v.y, v.z};
+    CScriptSystem::PushVector(L, values, 3);
+}
 
 int RegisterObjectFunctions()
 {

@@ -1,6 +1,7 @@
 #include "game/Weapon.h"
 
 #include "core/Timer.h"
+#include "game/ObjectFunctions.h"
 #include "model/Model.h"
 #include "model/ModelManager.h"
 #include "physics/PhysicsSpace.h"
@@ -159,8 +160,6 @@ int ScriptGetWeaponForward(lua_State* L)
 {
     S::CheckArgCount(L, 1);
     CWeapon* weapon = S::GetTargetAs<CWeapon>(L, -1);
-    const CVector3 forward = weapon ? weapon->GetForward() : CVector3();
-    const float values[3] = {forward.x, forward.y, forward.z};
-    S::PushVector(L, values, 3);
+    PushVector3(L, weapon ? weapon->GetForward() : CVector3());
     return 1;
 }

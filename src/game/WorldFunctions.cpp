@@ -13,6 +13,7 @@
 
 #include "game/NPC.h"
 #include "game/Object.h"
+#include "game/ObjectFunctions.h"
 #include "game/ObjectDeletion.h"
 #include "game/Robot.h"
 #include "game/Terrain.h"
@@ -43,12 +44,6 @@ int Nothing(lua_State* L)
 {
     S::PushNil(L);
     return 1;
-}
-
-void PushVector(lua_State* L, const CVector3& v)
-{
-    const float values[3] = {v.x, v.y, v.z};
-    S::PushVector(L, values, 3);
 }
 
 // character: runs one of the character's own commands.
@@ -194,8 +189,8 @@ int CastRay(lua_State* L)
         S::PushHandle(L, static_cast<CScriptableEntityTarget*>(hit.owner));
     else
         S::PushBoolean(L, true);
-    PushVector(L, hit.point);
-    PushVector(L, hit.normal);
+    PushVector3(L, hit.point);
+    PushVector3(L, hit.normal);
     return 3;
 }
 

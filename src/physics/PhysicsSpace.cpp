@@ -378,10 +378,9 @@ int CPhysicsSpace::CollectTouching(dGeomID query, std::vector<CObject*>* out, bo
     if (out == nullptr || !m_ready || query == nullptr)
         return -1;
     STouchQuery q{out, query};
-    BeginCollision();
+    const CCollisionWalk walk(*this);
     dSpaceCollide2(query, reinterpret_cast<dGeomID>(m_space), &q,
                    descend ? &GuardedNearCallback<TouchDescending> : &GuardedNearCallback<TouchFlat>);
-    EndCollision();
     return 0;
 }
 
@@ -392,9 +391,10 @@ CObject* CPhysicsSpace::CastRay(dGeomID ray, CVector3* hitPoint, CObject* ignore
     SRayHit hit;
     hit.ignore = ignore;
     hit.ray = ray;
-    BeginCollision();
-    dSpaceCollide2(ray, reinterpret_cast<dGeomID>(m_space), &hit, &GuardedNearCallback<RayCallback>);
-    EndCollision();
+    {
+        const CCollisionWalk walk(*this);
+        dSpaceCollide2(ray, reinterpret_cast<dGeomID>(m_space), &hit, &GuardedNearCallback<RayCallback>);
+    }
     if (hit.geom == nullptr)
         return nullptr;
     if (hitPoint != nullptr)
@@ -422,14 +422,7 @@ bool CPhysicsSpace::FindRayHit(const CVector3& from, const CVector3& direction, 
     search.direction = unit;
     search.ignore = ignore;
     {
-        // Ended however the walk ends: an ODE failure leaving it must not keep later geometries waiting.
-        struct SWalk
-        {
-            CPhysicsSpace* space;
-            ~SWalk() { space->EndCollision(); }
-        };
-        BeginCollision();
-        const SWalk walk{this};
+        const CCollisionWalk walk(*this);
         dSpaceCollide2(ray.get(), reinterpret_cast<dGeomID>(m_space), &search, &GuardedNearCallback<SearchRay>);
     }
     if (!search.found)
@@ -452,9 +445,10 @@ int CPhysicsSpace::DrawVisible()
     visible.swap(m_visibleStorage);
     visible.clear();
     STouchQuery q{&visible, frustum};
-    BeginCollision();
-    dSpaceCollide2(frustum, reinterpret_cast<dGeomID>(m_space), &q, &GuardedNearCallback<AddVisibleOwner>);
-    EndCollision();
+    {
+        const CCollisionWalk walk(*this);
+        dSpaceCollide2(frustum, reinterpret_cast<dGeomID>(m_space), &q, &GuardedNearCallback<AddVisibleOwner>);
+    }
     DestroyGeom(frustum);
     for (CObject* object : visible)
         object->Draw();
@@ -488,9 +482,8 @@ void CPhysicsSpace::Collide()
     if (!m_ready)
         return;
     dJointGroupEmpty(m_contactGroup);
-    BeginCollision();
+    const CCollisionWalk walk(*this);
     dSpaceCollide(m_space, m_contactGroup, &GuardedNearCallback<SNearCallback::Call>);
-    EndCollision();
 }
 
 void CPhysicsSpace::BeginCollision()

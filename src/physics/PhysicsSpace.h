@@ -113,7 +113,19 @@ private:
 
     CPhysicsSpace() = default;
     void RequestFeedback(CObject* owner, dJointID joint);
-    // Brackets every walk over the space; geometries added meanwhile join when the last walk ends.
+    // Brackets a walk over the space for as long as it lives, however the walk ends (an ODE failure
+    // leaving dSpaceCollide included); geometries added meanwhile join when the last walk ends.
+    class CCollisionWalk
+    {
+    public:
+        explicit CCollisionWalk(CPhysicsSpace& space) : m_space(space) { m_space.BeginCollision(); }
+        ~CCollisionWalk() { m_space.EndCollision(); }
+        CCollisionWalk(const CCollisionWalk&) = delete;
+        CCollisionWalk& operator=(const CCollisionWalk&) = delete;
+
+    private:
+        CPhysicsSpace& m_space;
+    };
     void BeginCollision();
     void EndCollision();
 
