@@ -2,6 +2,7 @@
 
 #include "app/FrameScript.h"
 #include "app/TimeInputFunctions.h"
+#include "app/GrabQuitFunctions.h"
 #include "core/Console.h"
 #include "core/Input.h"
 #include "core/Log.h"
@@ -66,7 +67,8 @@ int StartEngine(const char* appPath)
     const int ran = CScriptSystem::Get().RunStartupScript();
     // What the start-up script printed comes before the first frame, not at its end.
     CConsole::Get().Flush();
-    if (ran != 0) {
+    // An interrupted start-up is a normal end: no frame runs (RunFrame), and the shut-down follows.
+    if (ran != 0 && !CInput::Get().IsQuitRequested()) {
         CLog::Get().Error("Unable to run startup script!");
         ShutdownEngine();
         return -1;
@@ -95,6 +97,7 @@ int InitEngine(const char* appPath)
     RegisterLabelFunctions();
     RegisterWorldFunctions();
     RegisterTimeInputFunctions();
+    RegisterGrabQuitFunctions();
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("CreateNPC", ScriptCreateNPC);
     script.RegisterFunction("SetNPCCurrentWeapon", ScriptSetNPCCurrentWeapon);
@@ -136,13 +139,16 @@ int ReadInput()
         return -1;
     CFrameScript& frameScript = CFrameScript::Get();
     frameScript.RunKeyFunction(input.GetKeyEvents());
+    input.UpdateMouseGrab(frameScript.AreDefaultControlsOn());
     if (!frameScript.AreDefaultControlsOn())
         return 0;
-    int dx = 0, dy = 0;
-    input.GetMouseMotion(&dx, &dy);
     CPlayerController& player = CPlayerController::Get();
-    player.Pitch(float(dy) / 120.0f);
-    player.Yaw(-float(dx) / 100.0f);
+    if (!input.IsPointerLetGo()) {
+        int dx = 0, dy = 0;
+        input.GetMouseMotion(&dx, &dy);
+        player.Pitch(float(dy) / 120.0f);
+        player.Yaw(-float(dx) / 100.0f);
+    }
     if (input.IsKeyDown(kKeyUp))
         player.MoveForward();
     else
@@ -254,10 +260,13 @@ std::span<const SFrameStep> GetFrameSteps()
 
 int RunFrame()
 {
+    // Checked before and after: Quit() and an interrupt end the game once the frame they came in is over.
+    if (CInput::Get().IsQuitRequested())
+        return -1;
     for (const SFrameStep& step : kFrameSteps)
         if (step.run() != 0)
             return -1;
-    return 0;
+    return CInput::Get().IsQuitRequested() ? -1 : 0;
 }
 
 // The shut-down steps, in order, each named in the log first so that a run's log shows how far

@@ -12,7 +12,8 @@ namespace velmar {
 int main(int argc, char** argv);
 
 // Starts the subsystems and runs startup.lua once; 0, or -1 after logging "Unable to
-// initialize!" or "Unable to run startup script!" and shutting down again.
+// initialize!" or "Unable to run startup script!" and shutting down again. A start-up script
+// interrupted by the window's close or a quit signal answers 0: the first RunFrame then ends it.
 int StartEngine(const char* appPath);
 
 // Starts the subsystems in order; appPath is the running program's path. 0, or -1 when the
@@ -27,7 +28,8 @@ struct SFrameStep
     int (*run)();
 };
 
-// One frame: the steps of GetFrameSteps in order; 0 to go on, -1 when the user has asked to quit.
+// One frame: the steps of GetFrameSteps in order; 0 to go on, -1 when the game is to end (the
+// user asked to quit, or a script called Quit()): at once when that was before the frame.
 int RunFrame();
 // The frame's steps in the order RunFrame takes them; a fixed table living until process exit,
 // so a profiler can walk the same frame and time each step.

@@ -1,3 +1,22 @@
+// Design notes.
+//
+// Quitting. The window's close, SIGINT and SIGTERM, and Quit() all end the frame loop at its next
+// check; the first quit signal also tells a listener (the script host, which interrupts a script
+// that is running: a stuck script never reaches the frame loop's check). A second SIGINT means the
+// player has given up waiting: the handler puts back the default action and raises it again, so
+// the process ends at once, by that signal, as an interrupted program does. A second SIGTERM
+// changes nothing: a sender that repeats it while the shut-down runs asks for the same end.
+//
+// The pointer. SDL 1.2 on X11 reports motion relative to where the pointer was, unbounded by the
+// window, only while the input is grabbed and the cursor hidden (it warps the pointer back to the
+// window's centre itself); SDL_GetRelativeMouseState then sums those moves. So the pointer is held
+// with both, and let go with both. SDL_WM_GrabInput retries until X grants the grab, which it
+// refuses to a window that is not shown: the grab is only asked for while SDL says the window is
+// shown and has the focus. Escape lets go only a pointer that is held; any of the three buttons
+// in the window takes it back, but the wheel (buttons 4 and 5) does not. Whether the pointer is
+// held is kept here, not asked of SDL: its dummy driver answers "off" to every query. It starts
+// afresh with each engine start, as the video start that follows drops any grab.
+
 #include "core/Input.h"
 
 #include <SDL.h>
@@ -10,12 +29,25 @@
 namespace {
 
 volatile std::sig_atomic_t g_quitSignal = 0;
+void (*volatile g_quitListener)() = nullptr;
 
-// Only sets a flag: SDL's own handler pushes onto the event queue, which takes a lock
-// and can hang or corrupt the queue when the signal lands inside an SDL call.
-void OnQuitSignal(int)
+// Sets a flag and tells the listener: SDL's own handler pushes onto the event queue, which takes a
+// lock and can hang or corrupt the queue when the signal lands inside an SDL call.
+void OnQuitSignal(int signal)
 {
+    if (g_quitSignal) {
+        if (signal == SIGINT) {
+            struct sigaction action {};
+            action.sa_handler = SIG_DFL;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGINT, &action, nullptr);
+            raise(SIGINT);
+        }
+        return;
+    }
     g_quitSignal = 1;
+    if (void (*listener)() = g_quitListener)
+        listener();
 }
 
 } // namespace
@@ -28,6 +60,14 @@ CInput& CInput::Get()
 
 void CInput::CatchQuitSignals()
 {
+    g_quitSignal = 0;
+    m_quitRequested = false;
+    m_mouseGrab = EMouseGrab::FollowLook;
+    m_letGo = false;
+    m_held = false;
+    m_swallowLeft = false;
+    m_focused = true;
+    m_shown = true;
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -35,23 +75,70 @@ void CInput::CatchQuitSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void CInput::SetQuitSignalListener(void (*listener)())
+{
+    g_quitListener = listener;
+}
+
+bool CInput::IsQuitRequested() const
+{
+    return m_quitRequested || g_quitSignal;
+}
+
+bool CInput::TakeQuitEvent()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_PumpEvents();
+    // Motion is summed in SDL's mouse state as well, which is what Poll reads: queued motion
+    // events only fill SDL's queue, and a full queue would lose the close.
+    SDL_Event events[32];
+    while (SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) > 0) {
+    }
+    if (SDL_PeepEvents(events, 1, SDL_GETEVENT, SDL_QUITMASK) <= 0)
+        return false;
+    m_quitRequested = true;
+    return true;
+}
+
 int CInput::Poll()
 {
-    if (g_quitSignal) {
-        g_quitSignal = 0;
+    if (IsQuitRequested())
         return -1;
-    }
     m_keyEvents.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
+        switch (event.type) {
+        case SDL_QUIT:
+            m_quitRequested = true;
             return -1;
-        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
             m_keyEvents.push_back({int(event.key.keysym.sym), event.type == SDL_KEYDOWN});
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE && IsMouseHeld())
+                m_letGo = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (m_letGo && event.button.button <= SDL_BUTTON_RIGHT) {
+                m_letGo = false;
+                m_swallowLeft = m_swallowLeft || event.button.button == SDL_BUTTON_LEFT;
+            }
+            break;
+        case SDL_ACTIVEEVENT:
+            if (event.active.state & SDL_APPINPUTFOCUS)
+                m_focused = event.active.gain != 0;
+            if (event.active.state & SDL_APPACTIVE)
+                m_shown = event.active.gain != 0;
+            break;
+        default:
+            break;
+        }
     }
 
     const Uint8 buttons = SDL_GetMouseState(nullptr, nullptr);
     m_left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    m_swallowLeft = m_swallowLeft && m_left;
+    m_left = m_left && !m_swallowLeft;
     m_middle = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
     m_right = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
 
@@ -60,6 +147,24 @@ int CInput::Poll()
 
     m_keys = SDL_GetKeyState(nullptr);
     return 0;
+}
+
+void CInput::SetMouseGrab(EMouseGrab mode)
+{
+    m_mouseGrab = mode;
+    if (mode == EMouseGrab::Always)
+        m_letGo = false;
+}
+
+void CInput::UpdateMouseGrab(bool lookOn)
+{
+    const bool wanted = m_mouseGrab == EMouseGrab::Always || (m_mouseGrab == EMouseGrab::FollowLook && lookOn);
+    const bool hold = wanted && !m_letGo && m_focused && m_shown && SDL_GetVideoSurface() != nullptr;
+    if (hold == m_held)
+        return;
+    m_held = hold;
+    SDL_ShowCursor(hold ? SDL_DISABLE : SDL_ENABLE);
+    SDL_WM_GrabInput(hold ? SDL_GRAB_ON : SDL_GRAB_OFF);
 }
 
 bool CInput::IsKeyDown(int key) const

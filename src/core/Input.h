@@ -22,13 +22,41 @@ public:
     // The process-wide input state; lives until process exit.
     static CInput& Get();
 
+    // How the pointer is held (SetMouseGrab): while the built-in mouse look is on, always, never.
+    enum class EMouseGrab { FollowLook, Always, Never };
+
     // Drains SDL's event queue, keeping its key presses and releases, and refreshes key, button
-    // and motion state; returns 0, or -1 at once on a quit event or a caught SIGINT/SIGTERM
-    // (later events stay queued, the state is not refreshed).
+    // and motion state; returns 0, or -1 at once when the game is to end (IsQuitRequested; later
+    // events stay queued, the state is not refreshed).
     int Poll();
-    // Makes SIGINT and SIGTERM ask the frame loop to quit. Call before SDL's video
-    // starts: SDL then keeps these handlers instead of installing its own.
+    // Makes SIGINT and SIGTERM ask the frame loop to quit (a second SIGINT ends the process at
+    // once), and starts the quit and pointer state afresh. Call once an engine start, before SDL's
+    // video starts: SDL then keeps these handlers instead of installing its own.
     void CatchQuitSignals();
+    // listener is called from inside the signal handler on the first quit signal, so it must be
+    // async-signal-safe; null for none. Lasts until set again.
+    static void SetQuitSignalListener(void (*listener)());
+
+    // Asks the frame loop to end once this frame is over (Quit()); lasts until the next start.
+    void RequestQuit() { m_quitRequested = true; }
+    // True once the game is to end: the window's close, a quit signal, or RequestQuit.
+    bool IsQuitRequested() const;
+    // For a script running long, between polls: takes the window's close from SDL's event queue,
+    // leaving the other events queued; true when it was there.
+    bool TakeQuitEvent();
+
+    // How the pointer is to be held from now on; Always also takes back a pointer that Escape let go.
+    void SetMouseGrab(EMouseGrab mode);
+    EMouseGrab GetMouseGrab() const { return m_mouseGrab; }
+    // Holds the pointer (hidden and kept in the window) or frees it, once a frame after Poll: held
+    // while the mode asks for it (FollowLook: while lookOn), a window is open, shown and focused,
+    // and the player has not let it go with Escape.
+    void UpdateMouseGrab(bool lookOn);
+    // Whether the pointer is held now.
+    bool IsMouseHeld() const { return m_held; }
+    // Whether the player has let the pointer go with Escape (until a click in the window) or the
+    // window has lost the focus: the built-in mouse look rests meanwhile.
+    bool IsPointerLetGo() const { return m_letGo || !m_focused; }
 
     // True when the key with this SDL key code was held at the last poll; false before the first poll.
     bool IsKeyDown(int key) const;
@@ -59,4 +87,14 @@ private:
     bool m_left = false;
     bool m_middle = false;
     bool m_right = false;
+    // The press of the click that took the pointer back belongs to the window, not the game: the
+    // left button reads as up until it is released.
+    bool m_swallowLeft = false;
+
+    bool m_quitRequested = false;
+    EMouseGrab m_mouseGrab = EMouseGrab::FollowLook;
+    bool m_letGo = false;
+    bool m_held = false;
+    bool m_focused = true; // SDL starts a window as focused and shown, and says when that changes
+    bool m_shown = true;
 };

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "script/EntityStore.h"
 #include "script/ScriptError.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptLibraries.h"
 #include "script/ScriptableEntity.h"
 #include "vfs/File.h"
@@ -175,17 +176,6 @@ void* LimitedAlloc(void*, void* block, std::size_t oldSize, std::size_t newSize)
     return grown;
 }
 
-// A script stuck in a loop never reaches the frame's console step, nor the end of the start-up:
-// every so many instructions the console writes what it holds unless something wrote it since
-// the last time (CConsole::KeepFlowing). About 0.04 s of script; a frame that ends in less keeps
-// its single write.
-constexpr int kInstructionsPerConsoleCheck = 1 << 23;
-
-void KeepConsoleFlowing(lua_State*, lua_Debug*)
-{
-    CConsole::Get().KeepFlowing();
-}
-
 } // namespace
 
 CScriptSystem& CScriptSystem::Get()
@@ -201,7 +191,7 @@ int CScriptSystem::Init()
     m_state = lua_newstate(LimitedAlloc, nullptr);
     if (!m_state)
         return -1;
-    lua_sethook(m_state, KeepConsoleFlowing, LUA_MASKCOUNT, kInstructionsPerConsoleCheck);
+    ScriptInterrupt::Install(m_state);
 
     OpenScriptLibraries(m_state);
 
@@ -238,6 +228,7 @@ int CScriptSystem::Init()
 int CScriptSystem::Shutdown()
 {
     if (m_state) {
+        ScriptInterrupt::Forget();
         lua_close(m_state);
         // Cleared so that a later Init makes a fresh interpreter instead of using a closed one.
         m_state = nullptr;
@@ -247,7 +238,7 @@ int CScriptSystem::Shutdown()
 
 int CScriptSystem::RunStartupScript()
 {
-    if (!m_state)
+    if (!m_state || ScriptInterrupt::WasRequested())
         return -1;
     std::unique_ptr<CFile> file = CFileSystem::Get().OpenUnique("startup.lua");
     if (!file)
@@ -268,6 +259,7 @@ int CScriptSystem::RunStartupScript()
     lua_pushcfunction(m_state, AddScriptErrorContext);
     lua_insert(m_state, -2);
     const int handler = lua_gettop(m_state) - 1;
+    ScriptInterrupt::CRun run;
     const bool failed = lua_pcall(m_state, 0, 0, handler) != 0;
     if (failed)
         PrintScriptError(m_state);
@@ -291,6 +283,9 @@ int CScriptSystem::CallFunction(const char* name, std::span<const SScriptArgumen
 {
     if (!m_state || !name)
         return -1;
+    if (ScriptInterrupt::WasRequested())
+        return 0;
+    ScriptInterrupt::CRun run;
     SEventCall call{name, arguments};
     // As lua_cpcall does, but with the function made at start-up: nothing in the event can raise
     // an error outside protection.

@@ -62,14 +62,16 @@ public:
     // The interpreter, or null when not started; owned by the script host.
     lua_State* GetState() const { return m_state; }
 
-    // Reads "startup.lua" through the file system and runs it once; 0, or -1 on any failure.
+    // Reads "startup.lua" through the file system and runs it once; 0, or -1 on any failure (an
+    // interrupt among them, see ScriptInterrupt.h).
     int RunStartupScript();
     // Makes fn the global function name (replacing an earlier one); returns 0. A C++ exception
     // leaving fn becomes a script error carrying its text.
     int RegisterFunction(const char* name, lua_CFunction fn);
     // Calls the global function name with these arguments, protected, under the error handler that
     // adds the script's line and a traceback; 0 when it ran, -1 otherwise (the error text goes to
-    // standard output). Its answers are dropped and the stack is left as it was.
+    // standard output). Its answers are dropped and the stack is left as it was. After an interrupt
+    // (ScriptInterrupt.h) nothing is called and the answer is 0: the game is ending.
     int CallFunction(const char* name, std::span<const SScriptArgument> arguments);
     // The same with entity's handle as the one argument: how events are called.
     int CallFunction(const char* name, CScriptableEntity* entity)

@@ -110,7 +110,7 @@ TEST(BinaryTest, LinesPrintedBeforeAStallReachAPipeWhileTheProcessStillRuns)
             WriteThinkingGame(c.think);
         else
             test::WriteFile("data/startup.lua", c.startup);
-        // Nothing but SIGKILL ends a script that never returns.
+        // SIGKILL ends it at once, whatever the script does.
         bool sent = false;
         const test::SProcessResult result =
             test::RunUntilOutput(VELMAR_BINARY, kEnvironment, c.marker, SIGKILL, std::chrono::seconds(20), &sent);
