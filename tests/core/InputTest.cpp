@@ -9,7 +9,11 @@ namespace {
 class InputTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+        CInput::Get().CatchQuitSignals(); // as each engine start does: no quit yet
+    }
     void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     static void Push(Uint8 type)
@@ -32,10 +36,14 @@ TEST_F(InputTest, QuitBehindOtherEventsEndsThePollAndLeavesTheRestQueued)
     Push(SDL_KEYUP);
     EXPECT_EQ(-1, CInput::Get().Poll());
 
+    EXPECT_TRUE(CInput::Get().IsQuitRequested());
+    EXPECT_EQ(-1, CInput::Get().Poll()) << "the game is ending: every later poll says so";
     SDL_Event left;
     ASSERT_EQ(1, SDL_PollEvent(&left));
     EXPECT_EQ(SDL_KEYUP, left.type);
-    EXPECT_EQ(0, CInput::Get().Poll());
+
+    CInput::Get().CatchQuitSignals();
+    EXPECT_EQ(0, CInput::Get().Poll()) << "a new start begins without it";
 }
 
 TEST_F(InputTest, KeyCodesOutsideSdlsRangeAreNotHeld)
