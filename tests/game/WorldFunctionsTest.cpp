@@ -148,7 +148,7 @@ TEST_F(WorldFunctionsTest, MakingFromAMissingModelIsWarnedAboutAtTheScriptLine)
         std::vector<std::string> warnings; // each a whole console line, without its indentation
     };
     const Case cases[] = {
-        {"CreateNPC('crate.ozm')", "nil", {"WARNING: test:2: CreateNPC: no model \"crate.ozm\" was loaded (LoadModel loads it first)"}},
+        {"CreateNPC('never.ozm')", "nil", {"WARNING: test:2: CreateNPC: no model \"never.ozm\" was loaded (LoadModel loads it first)"}},
         {"CreatePlayerCharacter('nobody.oz3')", "nil",
          {"WARNING: test:2: CreatePlayerCharacter: no model \"nobody.oz3\" was loaded (LoadModel loads it first)"}},
         // A prop without a model, as ever: but the misspelt name is now pointed at.
