@@ -1,20 +1,19 @@
 #include "app/FrameScript.h"
 
-#include "core/Log.h"
 #include "core/Timer.h"
 #include "game/PlayerController.h"
 #include "render/Renderer.h"
+#include "script/ScriptError.h"
 #include "script/ScriptSystem.h"
 
 
 namespace {
 
 // Calls the global function name (copied first: the function may name another in its place
-// while it runs), and warns as a failing event does.
-void CallAndReport(std::string name, std::span<const SScriptArgument> arguments)
+// while it runs); the script host reports a failure as it does a failing event's.
+void CallAndReport(std::string name, std::span<const SScriptArgument> arguments, std::string_view role)
 {
-    if (CScriptSystem::Get().CallFunction(name.c_str(), arguments) != 0)
-        CLog::Get().Warning("Unable to run script function " + name);
+    CScriptSystem::Get().CallFunction(name.c_str(), arguments, role);
 }
 
 } // namespace
@@ -48,10 +47,12 @@ void CFrameScript::SetDefaultControls(bool on)
 
 void CFrameScript::RunFrameFunction(float frameTime)
 {
+    // Once a frame, whether or not a function runs: counts of errors that stopped repeating.
+    ReportDueScriptErrorRepeats();
     if (m_frameFunction.empty())
         return;
     const SScriptArgument argument = SScriptArgument::Number(frameTime);
-    CallAndReport(m_frameFunction, {&argument, 1});
+    CallAndReport(m_frameFunction, {&argument, 1}, "frame function");
 }
 
 void CFrameScript::RunKeyFunction(std::span<const SKeyEvent> events)
@@ -63,6 +64,6 @@ void CFrameScript::RunKeyFunction(std::span<const SKeyEvent> events)
         const SScriptArgument arguments[] = {
             name != nullptr ? SScriptArgument::Text(name) : SScriptArgument::Number(event.key),
             SScriptArgument::Boolean(event.down)};
-        CallAndReport(m_keyFunction, arguments);
+        CallAndReport(m_keyFunction, arguments, "key function");
     }
 }

@@ -40,7 +40,8 @@ public:
     // vertical sync as well: two paces at once would halve the rate whenever they fall out of step.
     void SetFrameRateLimit(double fps);
 
-    // Calls the frame function, when there is one, with frameTime.
+    // Calls the frame function, when there is one, with frameTime; first writes the counts of
+    // repeated script errors that are due.
     void RunFrameFunction(float frameTime);
     // Calls the key function, when there is one, once for each event in order, with the key's SDL
     // name (its code as a number for a key SDL has no name for) and whether it went down.

@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include <algorithm>
+#include <string>
 #include <iostream>
 
 CLog& CLog::Get()
@@ -64,7 +65,13 @@ void CLog::Write(ELevel level, std::string_view text, bool consoleTabs)
 
     // Messages carry names and text from data files and scripts: never let them
     // turn into markup in a page that people open in a browser.
-    const std::string safe = EscapeHtml(text);
+    std::string safe = EscapeHtml(text);
+    // A script error's traceback spans lines: kept as lines in the page too.
+    for (std::size_t at = 0; (at = safe.find_first_of("\n\t", at)) != std::string::npos;) {
+        const char* replacement = safe[at] == '\n' ? "<br>\n" : "&nbsp;&nbsp;&nbsp;&nbsp;";
+        safe.replace(at, 1, replacement);
+        at += std::char_traits<char>::length(replacement);
+    }
     switch (level) {
     case ELevel::Plain:
         m_file << safe << " <br>" << std::endl;
@@ -91,12 +98,12 @@ void CLog::Write(ELevel level, std::string_view text, bool consoleTabs)
 
 void CLog::Message(std::string_view text, int delta) { Write(ELevel::Plain, text, true); ChangeIndent(delta); }
 void CLog::Error(std::string_view text, int delta) { Write(ELevel::Error, text, true); ChangeIndent(delta); }
-void CLog::Warning(std::string_view text, int delta) { Write(ELevel::Warning, text, true); ChangeIndent(delta); }
+void CLog::Warning(std::string_view text, int delta) { Write(ELevel::Warning, Placed(text), true); ChangeIndent(delta); }
 void CLog::Info(std::string_view text, int delta) { Write(ELevel::Info, text, true); ChangeIndent(delta); }
 
 void CLog::IndentMessage(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Plain, text, true); }
 void CLog::IndentError(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Error, text, false); }
-void CLog::IndentWarning(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Warning, text, true); }
+void CLog::IndentWarning(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Warning, Placed(text), true); }
 void CLog::IndentInfo(int delta, std::string_view text) { ChangeIndent(delta); Write(ELevel::Info, text, true); }
 
 void CLog::Break()
@@ -104,4 +111,28 @@ void CLog::Break()
     m_file << "<br>" << std::endl;
     if (m_echo)
         std::cout << '\n';
+}
+
+std::string CLog::Placed(std::string_view text) const
+{
+    std::string place = m_place ? m_place(m_placeData) : std::string();
+    if (place.empty())
+        return std::string(text);
+    return place + ": " + std::string(text);
+}
+
+CLog::CPlaceScope::CPlaceScope(PlaceFunction place, void* data)
+{
+    CLog& log = CLog::Get();
+    m_outerPlace = log.m_place;
+    m_outerData = log.m_placeData;
+    log.m_place = place;
+    log.m_placeData = data;
+}
+
+CLog::CPlaceScope::~CPlaceScope()
+{
+    CLog& log = CLog::Get();
+    log.m_place = m_outerPlace;
+    log.m_placeData = m_outerData;
 }

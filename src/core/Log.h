@@ -45,13 +45,35 @@ public:
     // Text with <, >, & and " replaced by their HTML entities; a new string.
     static std::string EscapeHtml(std::string_view text);
 
+    // Where the work that logs now was asked for ("startup.lua:12"), or "" for nowhere in
+    // particular; data is what the scope was given.
+    using PlaceFunction = std::string (*)(void* data);
+    // While it lives, every warning starts with the place that place(data) names and ": " (a null
+    // place: none); the one before comes back when it ends. Scopes nest, innermost first.
+    class CPlaceScope
+    {
+    public:
+        CPlaceScope(PlaceFunction place, void* data);
+        ~CPlaceScope();
+        CPlaceScope(const CPlaceScope&) = delete;
+        CPlaceScope& operator=(const CPlaceScope&) = delete;
+
+    private:
+        PlaceFunction m_outerPlace;
+        void* m_outerData;
+    };
+
 private:
     enum class ELevel { Plain, Error, Warning, Info };
 
     CLog() = default;
     void Write(ELevel level, std::string_view text, bool consoleTabs);
+    // text, after the place of the innermost place scope when it names one.
+    std::string Placed(std::string_view text) const;
 
     std::ofstream m_file;
     bool m_echo = true;
     int m_indent = 0;
+    PlaceFunction m_place = nullptr;
+    void* m_placeData = nullptr;
 };

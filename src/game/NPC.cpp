@@ -12,6 +12,7 @@
 
 #include "game/NPC.h"
 
+#include "core/Log.h"
 #include "core/Timer.h"
 #include "game/Weapon.h"
 #include "model/Model.h"
@@ -486,7 +487,7 @@ void CNPC::Think()
         return;
     m_aim = m_look;
     if (CScriptableEntity* entity = GetEntity())
-        entity->FireEvent("OnThink");
+        entity->FireEvent(kEventThink);
 }
 
 void CNPC::PhysicsStep()
@@ -562,11 +563,21 @@ dJointID CNPC::FindJoint(const std::string& name) const
     return found == m_jointByName.end() ? nullptr : found->second;
 }
 
+CResource* FindLoadedModel(const char* function, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    CResource* model = CModelManager::Get().FindResource(name);
+    if (model == nullptr)
+        CLog::Get().Warning(std::string(function) + ": no model \"" + name +
+                            "\" was loaded (LoadModel loads it first)");
+    return model;
+}
+
 int ScriptCreateNPC(lua_State* L)
 {
     S::CheckArgCount(L, 1);
-    const char* name = S::GetString(L, -1);
-    auto* model = name ? dynamic_cast<CModel*>(CModelManager::Get().FindResource(name)) : nullptr;
+    auto* model = dynamic_cast<CModel*>(FindLoadedModel("CreateNPC", S::GetString(L, -1)));
     CNPC* character = model ? MakeCharacter<CNPC>(model) : nullptr;
     if (character == nullptr) {
         S::PushNil(L);

@@ -163,6 +163,12 @@ protected:
 // Prints on the console why a character could not be made.
 void PrintCharacterFailure(const std::runtime_error& error);
 
+class CResource;
+
+// The model LoadModel loaded under name, or null after warning that the script function
+// `function` was given a model that was never loaded; not owned.
+CResource* FindLoadedModel(const char* function, const char* name);
+
 // A new T made from arguments, or null after printing on the console why it could not be made.
 template <class T, class... Arguments>
 T* MakeCharacter(Arguments&&... arguments)

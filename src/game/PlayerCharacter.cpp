@@ -37,8 +37,7 @@ int ScriptCreatePlayerCharacter(lua_State* L)
 {
     using S = CScriptSystem;
     S::CheckArgCount(L, 1);
-    const char* name = S::GetString(L, -1);
-    auto* model = name ? dynamic_cast<CModel_MD3*>(CModelManager::Get().FindResource(name)) : nullptr;
+    auto* model = dynamic_cast<CModel_MD3*>(FindLoadedModel("CreatePlayerCharacter", S::GetString(L, -1)));
     CPlayerCharacter* player = model ? MakeCharacter<CPlayerCharacter>(model) : nullptr;
     if (player == nullptr) {
         S::PushNil(L);

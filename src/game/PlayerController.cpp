@@ -51,7 +51,7 @@ void CPlayerController::Fire()
     if (auto* controllable = dynamic_cast<CControllableObject*>(player))
         controllable->Fire();
     if (CScriptableEntity* entity = player->GetEntity())
-        entity->FireEvent("OnFire");
+        entity->FireEvent(kEventFire);
 }
 
 void CPlayerController::Update()

@@ -143,7 +143,7 @@ void CRangedWeapon_Projectile::Detonate(const CVector3& point)
     m_detonated = true;
     ApplyBlast(point, kBlastRadius, kBlastStrength);
     if (CScriptableEntity* entity = GetEntity())
-        entity->FireEvent("OnDetonate");
+        entity->FireEvent(kEventDetonate);
     Kill();
 }
 

@@ -81,7 +81,7 @@ bool CWeapon::FireAt(std::uint32_t now)
     if (entity == nullptr || now < m_lastFireTime + m_fireInterval)
         return false;
     m_lastFireTime = now;
-    entity->FireEvent("OnFire");
+    entity->FireEvent(kEventFire);
     return true;
 }
 

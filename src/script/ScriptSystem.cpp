@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -49,19 +48,76 @@ struct SHandleBlock
     std::uint32_t generation;
 };
 
-// Runs the registered engine function kept in upvalue 1. Lua's own errors pass
-// through untouched; a C++ exception becomes a script error with its text.
+// The engine function running now, innermost first: what its warnings name.
+struct SEngineCall
+{
+    lua_State* state;
+    const char* name;
+    bool warnedNumber = false;
+};
+SEngineCall* s_engineCall = nullptr;
+
+// Where the script called the engine function running on L: the nearest script line.
+std::string ScriptCallPlace(void* data)
+{
+    auto* L = static_cast<lua_State*>(data);
+    lua_Debug frame;
+    for (int level = 1; lua_getstack(L, level, &frame); ++level) {
+        lua_getinfo(L, "Sl", &frame);
+        if (frame.currentline > 0)
+            return std::string(frame.short_src) + ":" + std::to_string(frame.currentline);
+    }
+    return {};
+}
+
+// Runs the registered engine function kept in upvalue 1 (its name in upvalue 2). Lua's own
+// errors pass through untouched; a C++ exception becomes a script error with its text. The
+// warnings logged meanwhile name the script line that called it.
 int CallEngineFunction(lua_State* L)
 {
     lua_CFunction fn;
     std::memcpy(&fn, lua_touserdata(L, lua_upvalueindex(1)), sizeof fn);
     ForgetWrongArgumentCount();
+    SEngineCall call{L, lua_tostring(L, lua_upvalueindex(2))};
+    SEngineCall* const outer = s_engineCall;
+    s_engineCall = &call;
+    struct SRestore
+    {
+        SEngineCall* outer;
+        ~SRestore() { s_engineCall = outer; }
+    } restore{outer};
+    const CLog::CPlaceScope place(ScriptCallPlace, L);
     try {
         return fn(L);
     } catch (const std::exception& error) {
         lua_pushstring(L, error.what());
     }
     return lua_error(L);
+}
+
+// Warns, once per engine function call, that a string where a number was wanted counts as 0.
+void WarnNotANumber(lua_State* L, int index)
+{
+    if (s_engineCall == nullptr || s_engineCall->state != L || s_engineCall->warnedNumber)
+        return;
+    s_engineCall->warnedNumber = true;
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    constexpr std::size_t kShown = 40;
+    std::string shown(text, length < kShown ? length : kShown);
+    if (length > kShown)
+        shown += "...";
+    CLog::Get().Warning(std::string(s_engineCall->name ? s_engineCall->name : "?") + ": \"" + shown +
+                        "\" is not a number; it counts as 0");
+}
+
+// lua_tonumber, warning about a string that holds no number.
+double ToNumber(lua_State* L, int index)
+{
+    const double value = lua_tonumber(L, index);
+    if (value == 0 && lua_type(L, index) == LUA_TSTRING && !lua_isnumber(L, index))
+        WarnNotANumber(L, index);
+    return value;
 }
 
 // A handle block's finalizer: its object has one script value fewer, and an entity that had its
@@ -105,15 +161,13 @@ std::string ErrorText(lua_State* L)
     return std::string("(error value is a ") + luaL_typename(L, -1) + ")";
 }
 
-void PrintScriptError(lua_State* L)
-{
-    std::cout << "Script error: " << ErrorText(L) << '\n';
-}
-
 struct SEventCall
 {
-    const char* function;
+    const char* function; // the global's name, or null for a kept function
+    int reference;        // the kept function's registry reference
+    std::string_view role;
     std::span<const SScriptArgument> arguments;
+    std::string error; // the error text when it failed
     bool failed = false;
 };
 
@@ -145,12 +199,17 @@ int CallEventFunction(lua_State* L)
     luaL_checkstack(L, count + 3, "no room for a script function's arguments");
     PushRegistryValue(L, &s_errorHandlerKey);
     const int handler = lua_gettop(L);
-    lua_pushstring(L, call->function);
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (call->function) {
+        lua_pushstring(L, call->function);
+        lua_gettable(L, LUA_GLOBALSINDEX);
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, call->reference);
+    }
     for (const SScriptArgument& argument : call->arguments)
         PushArgument(L, argument);
+    const CScriptCallName name(L, call->function, call->role);
     if (lua_pcall(L, count, 0, handler) != 0) {
-        PrintScriptError(L);
+        call->error = ErrorText(L);
         call->failed = true;
     }
     return 0;
@@ -159,6 +218,8 @@ int CallEventFunction(lua_State* L)
 // Lua's memory, capped so that a script asking for a huge string or table gets Lua's "not enough
 // memory" error instead of taking the machine's memory: far beyond what a game's script holds.
 std::size_t s_scriptMemoryLimit = CScriptSystem::kDefaultMemoryLimit;
+// Which interpreter is running: references made by an earlier one name nothing.
+std::uint32_t s_interpreter = 0;
 std::size_t s_scriptMemory = 0;
 
 void* LimitedAlloc(void*, void* block, std::size_t oldSize, std::size_t newSize)
@@ -191,6 +252,9 @@ int CScriptSystem::Init()
     m_state = lua_newstate(LimitedAlloc, nullptr);
     if (!m_state)
         return -1;
+    // Never 0, which marks a reference that is not set.
+    if (++s_interpreter == 0)
+        ++s_interpreter;
     ScriptInterrupt::Install(m_state);
 
     OpenScriptLibraries(m_state);
@@ -227,11 +291,14 @@ int CScriptSystem::Init()
 
 int CScriptSystem::Shutdown()
 {
+    FlushScriptErrorRepeats();
     if (m_state) {
         ScriptInterrupt::Forget();
-        lua_close(m_state);
-        // Cleared so that a later Init makes a fresh interpreter instead of using a closed one.
+        // Cleared first, so that a later Init makes a fresh interpreter instead of using a closed
+        // one, and so that entities freed while it closes give nothing back to it.
+        lua_State* const state = m_state;
         m_state = nullptr;
+        lua_close(state);
     }
     return 0;
 }
@@ -262,7 +329,7 @@ int CScriptSystem::RunStartupScript()
     ScriptInterrupt::CRun run;
     const bool failed = lua_pcall(m_state, 0, 0, handler) != 0;
     if (failed)
-        PrintScriptError(m_state);
+        LogScriptError(ErrorText(m_state));
     lua_settop(m_state, handler - 1);
     return failed ? -1 : 0;
 }
@@ -274,32 +341,70 @@ int CScriptSystem::RegisterFunction(const char* name, lua_CFunction fn)
     lua_pushstring(m_state, name);
     void* block = lua_newuserdata(m_state, sizeof fn);
     std::memcpy(block, &fn, sizeof fn);
-    lua_pushcclosure(m_state, CallEngineFunction, 1);
+    lua_pushstring(m_state, name);
+    lua_pushcclosure(m_state, CallEngineFunction, 2);
     lua_settable(m_state, LUA_GLOBALSINDEX);
     return 0;
 }
 
-int CScriptSystem::CallFunction(const char* name, std::span<const SScriptArgument> arguments)
+namespace {
+
+// Runs call as lua_cpcall does, but with the function made at start-up: nothing in the call can
+// raise an error outside protection. Reports a failure; 0 or -1.
+int RunCall(lua_State* L, SEventCall& call, std::string_view description)
 {
-    if (!m_state || !name)
-        return -1;
+    // After an interrupt the game is ending: nothing more is called.
     if (ScriptInterrupt::WasRequested())
         return 0;
     ScriptInterrupt::CRun run;
-    SEventCall call{name, arguments};
-    // As lua_cpcall does, but with the function made at start-up: nothing in the event can raise
+    // As lua_cpcall does, but with the function made at start-up: nothing in the call can raise
     // an error outside protection.
-    if (!lua_checkstack(m_state, 2))
+    if (!lua_checkstack(L, 2))
         return -1;
-    PushRegistryValue(m_state, &s_eventCallKey);
-    lua_pushlightuserdata(m_state, &call);
-    if (lua_pcall(m_state, 1, 0, 0) != 0) {
-        // Only running out of memory fails outside the event function's own protected call.
-        PrintScriptError(m_state);
-        lua_pop(m_state, 1);
-        return -1;
+    PushRegistryValue(L, &s_eventCallKey);
+    lua_pushlightuserdata(L, &call);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+        // Only running out of memory fails outside the function's own protected call.
+        call.error = ErrorText(L);
+        call.failed = true;
+        lua_pop(L, 1);
     }
-    return call.failed ? -1 : 0;
+    if (!call.failed)
+        return 0;
+    ReportScriptError(call.error, "Unable to run script function " + std::string(description));
+    return -1;
+}
+
+} // namespace
+
+int CScriptSystem::CallFunction(const char* name, std::span<const SScriptArgument> arguments, std::string_view role)
+{
+    if (!m_state || !name)
+        return -1;
+    SEventCall call{name, LUA_NOREF, role, arguments, {}};
+    return RunCall(m_state, call, name);
+}
+
+int CScriptSystem::CallFunction(const SScriptRef& function, std::string_view description,
+                                std::span<const SScriptArgument> arguments, std::string_view role)
+{
+    if (!m_state || function.interpreter != s_interpreter)
+        return -1;
+    SEventCall call{nullptr, function.reference, role, arguments, {}};
+    return RunCall(m_state, call, description);
+}
+
+SScriptRef CScriptSystem::Keep(lua_State* L, int index)
+{
+    lua_pushvalue(L, index);
+    return {luaL_ref(L, LUA_REGISTRYINDEX), s_interpreter};
+}
+
+void CScriptSystem::Release(SScriptRef& function)
+{
+    if (m_state && function.IsSet() && function.interpreter == s_interpreter)
+        luaL_unref(m_state, LUA_REGISTRYINDEX, function.reference);
+    function = {};
 }
 
 int CScriptSystem::GetArgCount(lua_State* L)
@@ -315,13 +420,13 @@ void CScriptSystem::RaiseError(lua_State* L)
 
 void CScriptSystem::RaiseWrongCountError(lua_State* L)
 {
-    NoteWrongArgumentCount(GetArgCount(L));
+    NoteWrongArgumentCount(L, GetArgCount(L));
     RaiseError(L);
 }
 
 void CScriptSystem::RaiseArgCountError(lua_State* L)
 {
-    NoteWrongArgumentCount(GetArgCount(L));
+    NoteWrongArgumentCount(L, GetArgCount(L));
     lua_pushstring(L, "Invalid number of arguments");
     RaiseError(L);
 }
@@ -334,7 +439,7 @@ void CScriptSystem::CheckArgCount(lua_State* L, int count)
 
 int CScriptSystem::GetInteger(lua_State* L, int index)
 {
-    const double value = lua_tonumber(L, index);
+    const double value = ToNumber(L, index);
     if (std::isnan(value))
         return 0;
     if (value >= static_cast<double>(std::numeric_limits<int>::max()))
@@ -346,7 +451,7 @@ int CScriptSystem::GetInteger(lua_State* L, int index)
 
 float CScriptSystem::GetNumber(lua_State* L, int index)
 {
-    const double value = lua_tonumber(L, index);
+    const double value = ToNumber(L, index);
     if (value > FLT_MAX)
         return std::numeric_limits<float>::infinity();
     if (value < -FLT_MAX)
@@ -495,6 +600,8 @@ void CScriptSystem::WarnRefused(lua_State* L, const char* function, std::string_
     lua_Debug where;
     if (lua_getstack(L, 1, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0)
         text += std::string(" (") + where.short_src + ":" + std::to_string(where.currentline) + ")";
+    // The refusal names its line itself, at the end.
+    const CLog::CPlaceScope unplaced(nullptr, nullptr);
     CLog::Get().Warning(text);
 }
 

@@ -3,6 +3,7 @@
 #include "script/Handle.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -28,6 +29,17 @@ struct SScriptArgument
     std::string_view text;
     bool boolean;
     CScriptableEntity* entity;
+};
+
+// A script value the engine keeps (a function an event is bound to): a reference in the
+// interpreter's registry, made by CScriptSystem::Keep and given back by Release. It belongs to the
+// interpreter that made it: once that one is closed, the reference names nothing.
+struct SScriptRef
+{
+    int reference = -2; // LUA_NOREF
+    std::uint32_t interpreter = 0;
+
+    bool IsSet() const { return interpreter != 0; }
 };
 
 // The one embedded Lua interpreter (the libraries of ScriptLibraries.h), the
@@ -69,16 +81,28 @@ public:
     // leaving fn becomes a script error carrying its text.
     int RegisterFunction(const char* name, lua_CFunction fn);
     // Calls the global function name with these arguments, protected, under the error handler that
-    // adds the script's line and a traceback; 0 when it ran, -1 otherwise (the error text goes to
-    // standard output). Its answers are dropped and the stack is left as it was. After an interrupt
-    // (ScriptInterrupt.h) nothing is called and the answer is 0: the game is ending.
-    int CallFunction(const char* name, std::span<const SScriptArgument> arguments);
+    // adds the script's line and a traceback naming the function as "ROLE 'NAME'"; 0 when it ran,
+    // -1 otherwise. A failure is reported (ReportScriptError): the error in the log and on the
+    // console, then the warning "Unable to run script function NAME". Its answers are dropped and
+    // the stack is left as it was. After an interrupt (ScriptInterrupt.h) nothing is called and the
+    // answer is 0: the game is ending.
+    int CallFunction(const char* name, std::span<const SScriptArgument> arguments,
+                     std::string_view role = "function");
     // The same with entity's handle as the one argument: how events are called.
-    int CallFunction(const char* name, CScriptableEntity* entity)
+    int CallFunction(const char* name, CScriptableEntity* entity, std::string_view role = "function")
     {
         const SScriptArgument argument = SScriptArgument::Entity(entity);
-        return CallFunction(name, {&argument, 1});
+        return CallFunction(name, {&argument, 1}, role);
     }
+    // The same for a kept function; description stands for its name in the warning.
+    int CallFunction(const SScriptRef& function, std::string_view description,
+                     std::span<const SScriptArgument> arguments, std::string_view role = "function");
+
+    // Keeps the value at index for the engine until Release; the reference is the caller's.
+    static SScriptRef Keep(lua_State* L, int index);
+    // Gives the kept value back and clears function; nothing for an unset reference or one whose
+    // interpreter is closed.
+    void Release(SScriptRef& function);
 
     // --- accessors for engine functions ---
 

@@ -1,10 +1,18 @@
 #include "script/ScriptableEntity.h"
 
-#include "core/Log.h"
 #include "script/EntityStore.h"
 #include "script/ScriptSystem.h"
 
 #include <memory>
+
+namespace {
+
+std::string EventRole(const std::string& event)
+{
+    return "\"" + event + "\" event function";
+}
+
+} // namespace
 
 CScriptableEntityTarget::~CScriptableEntityTarget()
 {
@@ -44,6 +52,8 @@ CScriptableEntity::~CScriptableEntity()
     // Released first, so that a property naming this entity itself names nothing any more.
     CHandleRegistry::Get().Release(this);
     ForEachNamed([](CScriptableEntity* named) { named->LoseName(); });
+    for (auto& [event, binding] : m_events)
+        CScriptSystem::Get().Release(binding.kept);
 }
 
 void CScriptableEntity::LoseHolder()
@@ -177,26 +187,46 @@ int CScriptableEntity::SetHandleProperty(const std::string& name, EHandleKind ki
 
 int CScriptableEntity::SetEventFunction(const std::string& event, const std::string& function)
 {
-    m_events.emplace(event, function);
+    m_events.emplace(event, SEventBinding{function, {}, EventRole(event)});
+    return 0;
+}
+
+int CScriptableEntity::SetEventFunction(const std::string& event, SScriptRef function, const std::string& description)
+{
+    if (!m_events.emplace(event, SEventBinding{description, function, EventRole(event)}).second)
+        CScriptSystem::Get().Release(function);
     return 0;
 }
 
 const std::string* CScriptableEntity::GetEventFunction(const std::string& event) const
 {
     const auto found = m_events.find(event);
-    return found == m_events.end() ? nullptr : &found->second;
+    return found == m_events.end() ? nullptr : &found->second.function;
+}
+
+bool CScriptableEntity::IsRaisedEvent(std::string_view event)
+{
+    for (const char* raised : kRaisedEvents)
+        if (event == raised)
+            return true;
+    return false;
 }
 
 void CScriptableEntity::FireEvent(const std::string& event)
 {
-    const std::string* function = GetEventFunction(event);
-    if (!function)
+    const auto found = m_events.find(event);
+    if (found == m_events.end())
         return;
+    // Bindings stay in place while the entity lives, whatever the event function binds meanwhile.
+    const SEventBinding& binding = found->second;
+    const SScriptArgument argument = SScriptArgument::Entity(this);
     // Only a sweep frees an entity whose last reference went while its event ran: the caller
     // still holds it when the event returns.
     ++m_eventsRunning;
-    const int result = CScriptSystem::Get().CallFunction(function->c_str(), this);
+    CScriptSystem& script = CScriptSystem::Get();
+    if (binding.kept.IsSet())
+        script.CallFunction(binding.kept, binding.function, {&argument, 1}, binding.role);
+    else
+        script.CallFunction(binding.function.c_str(), {&argument, 1}, binding.role);
     --m_eventsRunning;
-    if (result != 0)
-        CLog::Get().Warning("Unable to run script function " + *function);
 }

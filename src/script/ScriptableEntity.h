@@ -1,11 +1,13 @@
 #pragma once
 
 #include "script/Handle.h"
+#include "script/ScriptSystem.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 class CScriptableEntity;
 
@@ -43,6 +45,21 @@ enum EPropertyType
     PROPERTY_NONE = 4,   // no property of that name
 };
 
+// The events the engine raises, by the names scripts bind them to; every FireEvent uses one.
+inline constexpr const char* kEventThink = "OnThink";
+inline constexpr const char* kEventFire = "OnFire";
+inline constexpr const char* kEventDetonate = "OnDetonate";
+inline constexpr const char* kRaisedEvents[] = {kEventThink, kEventFire, kEventDetonate};
+
+// What an event is bound to: a global function looked up by name at each call, or a function kept
+// for the entity (then function is its description, "<startup.lua:12>").
+struct SEventBinding
+{
+    std::string function;
+    SScriptRef kept;
+    std::string role; // how tracebacks name it: "\"OnFire\" event function"
+};
+
 // One typed property. A handle property holds a weak handle: it reads null once
 // its object is gone.
 struct CScriptableEntityProperty
@@ -67,7 +84,7 @@ public:
     static CScriptableEntity* Create();
     // The entities alive now.
     static std::size_t GetLiveCount();
-    // Lets go of every entity its handle properties name.
+    // Lets go of every entity its handle properties name, and of the functions its events keep.
     virtual ~CScriptableEntity();
     CScriptableEntity(const CScriptableEntity&) = delete;
     CScriptableEntity& operator=(const CScriptableEntity&) = delete;
@@ -97,8 +114,13 @@ public:
 
     // Binds event to a global script function; an event keeps its first binding. Returns 0.
     int SetEventFunction(const std::string& event, const std::string& function);
-    // The function bound to event, or null.
+    // Binds event to a kept function (description names it in warnings), which the entity owns from
+    // now on; an event keeps its first binding, and a function not bound is released. Returns 0.
+    int SetEventFunction(const std::string& event, SScriptRef function, const std::string& description);
+    // The name (or description) of the function bound to event, or null.
     const std::string* GetEventFunction(const std::string& event) const;
+    // Whether the engine ever raises event.
+    static bool IsRaisedEvent(std::string_view event);
     // Calls the bound function with this entity's handle; a failure is logged, nothing else. The
     // entity stays alive until the function has returned, even if the function let go of it.
     void FireEvent(const std::string& event);
@@ -130,7 +152,7 @@ private:
     const CScriptableEntityProperty* FindProperty(const std::string& name, int type) const;
 
     std::map<std::string, CScriptableEntityProperty> m_properties;
-    std::map<std::string, std::string> m_events;
+    std::map<std::string, SEventBinding> m_events;
     SHandle m_target;
 
     // What reaches it, and the store's bookkeeping.

@@ -1,8 +1,10 @@
 #include "script/ScriptableEntityFunctions.h"
 
+#include "core/Log.h"
 #include "script/ScriptSystem.h"
 #include "script/ScriptableEntity.h"
 
+#include <lua.hpp>
 
 #include <iostream>
 #include <string>
@@ -158,16 +160,47 @@ int SetScriptableEntityProperty(lua_State* L)
     return 1;
 }
 
+// "<startup.lua:12>": where a function bound to an event was defined.
+std::string DefinedAt(lua_State* L, int index)
+{
+    lua_Debug where;
+    lua_pushvalue(L, index);
+    if (!lua_getinfo(L, ">S", &where))
+        return "<?>";
+    if (where.linedefined <= 0)
+        return std::string("<") + where.short_src + ">";
+    return std::string("<") + where.short_src + ":" + std::to_string(where.linedefined) + ">";
+}
+
+// Mistakes that still bind (or keep) what the script asked for: the warnings name its line.
+void WarnAboutBinding(const CScriptableEntity& entity, const std::string& event)
+{
+    const char* const function = "SetScriptableEntityEventFunction";
+    if (!CScriptableEntity::IsRaisedEvent(event))
+        CLog::Get().Warning(std::string(function) + ": the engine never raises an event named \"" + event +
+                            "\" (only \"OnThink\", \"OnFire\" and \"OnDetonate\")");
+    if (const std::string* bound = entity.GetEventFunction(event))
+        CLog::Get().Warning(std::string(function) + ": \"" + event + "\" is already bound to " + *bound +
+                            "; the first binding stays");
+}
+
 int SetScriptableEntityEventFunction(lua_State* L)
 {
     RequireArgs(L, 3);
     CScriptableEntity* entity = S::GetEntity(L, -3);
     std::string event, function;
-    if (!entity || !ReadName(L, -2, event) || !ReadName(L, -1, function)) {
+    const bool isFunction = lua_isfunction(L, -1);
+    if (!entity || !ReadName(L, -2, event) || (!isFunction && !ReadName(L, -1, function))) {
         S::PushBoolean(L, false);
         return 1;
     }
-    entity->SetEventFunction(event, function);
+    WarnAboutBinding(*entity, event);
+    if (entity->GetEventFunction(event) == nullptr) {
+        if (isFunction)
+            entity->SetEventFunction(event, S::Keep(L, -1), DefinedAt(L, -1));
+        else
+            entity->SetEventFunction(event, function);
+    }
     S::PushBoolean(L, true);
     return 1;
 }

@@ -171,10 +171,13 @@ TEST_F(TimeInputFunctionsTest, FailingFrameAndKeyFunctionsAreReportedEachTimeAnd
     }
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ("5", Eval("n"));
-    EXPECT_NE(std::string::npos, console.find("Script error: test:2: frame 5\nstack traceback:\n")) << console;
-    EXPECT_NE(std::string::npos, console.find("Script error: test:3: key x\n")) << console;
+    EXPECT_NE(std::string::npos, console.find("Script error: test:2: frame 5\nstack traceback:\n"
+                                              "\ttest:2: in frame function 'Broken'\n")) << console;
+    EXPECT_NE(std::string::npos, console.find("Script error: test:3: key x\nstack traceback:\n"
+                                              "\ttest:3: in key function 'BadKey'\n")) << console;
     EXPECT_EQ(5, CountLines(console, "WARNING: Unable to run script function Broken\n")) << console;
-    EXPECT_EQ(5, CountLines(console, "WARNING: Unable to run script function BadKey\n")) << console;
+    // The key function fails the same way each time: reported once, then counted.
+    EXPECT_EQ(1, CountLines(console, "WARNING: Unable to run script function BadKey\n")) << console;
 
     // A name with no function behind it is a failure of the same kind; mending it is enough.
     ASSERT_EQ("", Run("SetFrameFunction('Missing')"));

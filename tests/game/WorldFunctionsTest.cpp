@@ -137,6 +137,35 @@ protected:
 
 // --- Characters and objects ---
 
+// Making something of a model that was never loaded, or from a file that is not there, answers
+// as it always did; the warnings name the script line.
+TEST_F(WorldFunctionsTest, MakingFromAMissingModelIsWarnedAboutAtTheScriptLine)
+{
+    struct Case
+    {
+        const char* call;
+        const char* kind; // of what it answers
+        std::vector<std::string> warnings; // each a whole console line, without its indentation
+    };
+    const Case cases[] = {
+        {"CreateNPC('never.ozm')", "nil", {"WARNING: test:2: CreateNPC: no model \"never.ozm\" was loaded (LoadModel loads it first)"}},
+        {"CreatePlayerCharacter('nobody.oz3')", "nil",
+         {"WARNING: test:2: CreatePlayerCharacter: no model \"nobody.oz3\" was loaded (LoadModel loads it first)"}},
+        // A prop without a model, as ever: but the misspelt name is now pointed at.
+        {"CreateDooDad('piller.ozm')", "prop", {"WARNING: test:2: Unable to open piller.ozm"}},
+        {"CreateNPC('soldier.oz3')", "character", {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> console = Console([&] { EXPECT_EQ("", Run(std::string("\nmade = ") + c.call)); });
+        std::vector<std::string> warnings;
+        for (const std::string& line : console)
+            if (line.find("WARNING") != std::string::npos)
+                warnings.push_back(line.substr(line.find_first_not_of('\t')));
+        EXPECT_EQ(c.warnings, warnings) << c.call;
+        EXPECT_EQ(c.kind, Eval("made and GetKind(made)")) << c.call;
+    }
+}
+
 TEST_F(WorldFunctionsTest, CommandsDriveACharacterAsThePlayerControllerDoes)
 {
     ASSERT_EQ("", Run("g = CreateNPC('soldier.oz3') p = CreatePlayerCharacter('soldier.oz3')"));

@@ -174,9 +174,9 @@ TEST_F(ScriptSystemTest, CallFunctionFailuresLeaveTheStackAsItWas)
     EXPECT_EQ(-1, S::Get().CallFunction("NotAFunction", entity));
     EXPECT_EQ(-1, S::Get().CallFunction("Bad", entity));
     const std::string console = testing::internal::GetCapturedStdout();
-    // The event function is named by where it was defined: the engine called it, not a script line.
-    EXPECT_NE(std::string::npos, console.find("Script error: test:2: bad event\nstack traceback:\n"
-                                              "\ttest:2: in function <test:2>\n"))
+    // Lua cannot name a function the engine called; the engine names it.
+    EXPECT_NE(std::string::npos, console.find("ERROR: Script error: test:2: bad event\nstack traceback:\n"
+                                              "\ttest:2: in function 'Bad'\n"))
         << console;
 
     // A script that made its globals raise on lookup cannot escape the protected call.
@@ -289,11 +289,15 @@ TEST_F(StartupScriptTest, ErrorOnTheLastLineKeepsWhatWasMade)
     test::WriteFile("startup.lua", "made = 7\nerror('late')\n");
     testing::internal::CaptureStdout();
     EXPECT_EQ(-1, S::Get().RunStartupScript());
-    EXPECT_EQ("Script error: startup.lua:2: late\nstack traceback:\n\tstartup.lua:2: in main chunk\n",
+    EXPECT_EQ("ERROR: Script error: startup.lua:2: late\nstack traceback:\n\tstartup.lua:2: in main chunk\n",
               testing::internal::GetCapturedStdout());
     EXPECT_EQ("7", Eval("made"));
     EXPECT_EQ(0, lua_gettop(L()));
-    EXPECT_EQ(std::string::npos, test::ReadFile("log.html").find("late")) << "the run-time error is not logged";
+    // In the log too, as an error whose traceback keeps its lines.
+    EXPECT_NE(std::string::npos,
+              test::ReadFile("log.html")
+                  .find("<b>ERROR:</b> Script error: startup.lua:2: late<br>\nstack traceback:<br>\n"
+                        "&nbsp;&nbsp;&nbsp;&nbsp;startup.lua:2: in main chunk </font><br>"));
 }
 
 TEST_F(StartupScriptTest, ErrorsSayWhereTheyHappenedAndHowTheyWereReached)
@@ -323,8 +327,15 @@ TEST_F(StartupScriptTest, ErrorsSayWhereTheyHappenedAndHowTheyWereReached)
         // The error value of a wrong count is the last argument; the console says what went wrong.
         {"TakesTwo(1, 2)\nTakesTwo('a')\n",
          "Script error: startup.lua:2: TakesTwo: wrong number of arguments (1 given)\nstack traceback:\n"},
-        // A count error caught by the script itself leaves no note behind for the next error.
+        // A count error caught by the script itself leaves no note behind for the next error,
+        // whoever raises it.
         {"pcall(TakesTwo)\nRefuse()\n", "Script error: startup.lua:2: Refuse: 3\n"},
+        {"pcall(TakesTwo)\nlocal t\nprint(t.x)\n",
+         "Script error: startup.lua:3: attempt to index local 't' (a nil value)\n"},
+        {"pcall(TakesTwo, 1)\nfunction f() error('own message') end\nf()\n",
+         "Script error: startup.lua:2: own message\n"},
+        {"print(pcall(TakesTwo, 'x'))\nTakesTwo(1, 2, 3)\n",
+         "Script error: startup.lua:2: TakesTwo: wrong number of arguments (3 given)\n"},
         {"error({})\n",
          "Script error: startup.lua:1: (error value is a table)\nstack traceback:\n\tstartup.lua:1: in main chunk\n"},
         // error() at level 2 already names its place: the caller's line.

@@ -273,7 +273,7 @@ TEST_F(ScriptableEntityTest, EventsCallTheFirstBoundFunctionWithTheEntity)
     EXPECT_EQ("true", Eval("IsThing(got)"));
 }
 
-TEST_F(ScriptableEntityTest, FailingEventFunctionWarnsEveryTime)
+TEST_F(ScriptableEntityTest, FailingEventFunctionWarnsAndItsRepeatsAreCounted)
 {
     ASSERT_EQ("", Run("function Broken(e) error('broken handler') end\n"
                       "e = CreateScriptableEntity(); t = Thing()\n"
@@ -293,7 +293,8 @@ TEST_F(ScriptableEntityTest, FailingEventFunctionWarnsEveryTime)
     const std::string warning = "<font color=\"green\"><b>WARNING:</b> Unable to run script function Broken </font><br>";
     const std::size_t first = log.find(warning);
     ASSERT_NE(std::string::npos, first);
-    EXPECT_NE(std::string::npos, log.find(warning, first + 1));
+    // The same error at once again is counted, not repeated.
+    EXPECT_EQ(std::string::npos, log.find(warning, first + 1));
     EXPECT_NE(std::string::npos, log.find("Unable to run script function NoSuchFunction"));
     EXPECT_EQ(0, lua_gettop(L()));
 }
