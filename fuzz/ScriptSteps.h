@@ -29,7 +29,7 @@ inline constexpr int kMaxFrames = 48;
 inline constexpr std::uint32_t kKept = 64;
 
 // Every engine function a script can call: the first 53, then the author's functions.
-inline constexpr std::array<const char*, 80> kFunctions = {
+inline constexpr std::array<const char*, 82> kFunctions = {
     "GetPosition", "SetPosition", "SetRotation", "ApplyForce", "GetForward", "SetForward", "CreateDooDad",
     "LoadTerrainHeightmap", "SetTerrainMaterial", "CreateScriptableEntity", "AttachScriptableEntityToTarget",
     "GetScriptableEntityTarget", "CreateScriptableEntityProperty", "GetScriptableEntityProperty",
@@ -49,7 +49,9 @@ inline constexpr std::array<const char*, 80> kFunctions = {
     "MoveForward", "MoveBackward", "StopMoving", "Turn", "GetHealth", "ApplyDamage", "DeleteObject", "GetKind",
     "GetTerrainHeight", "CastRay", "SetRobotArea", "SetRobotReinforcements",
     // Text on screen.
-    "CreateLabel", "SetLabelText", "SetLabelPosition", "SetLabelColor", "ShowLabel", "ShowFrameRate"};
+    "CreateLabel", "SetLabelText", "SetLabelPosition", "SetLabelColor", "ShowLabel", "ShowFrameRate",
+    // The window.
+    "SetMouseGrab", "Quit"};
 
 // The numbers an argument can be: the ordinary ones a game passes and the awkward ones a careless
 // script might.
@@ -81,6 +83,7 @@ enum class EArgument : std::uint32_t
     KeptAgain, // the same, so that earlier answers come up as often as new values
     Byte,      // a byte, as a number
     LongText,  // 64 KiB of text, every byte value among it
+    Function,  // an index into kNames: the global of that name (a prelude function, or nil)
     Count
 };
 

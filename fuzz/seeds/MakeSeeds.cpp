@@ -486,6 +486,10 @@ Seeds ScriptSeeds()
     const auto fuse = events.Call("CreateScriptableEntity");
     events.Call("AttachScriptableEntityToTarget", {fuse, shell});
     events.Call("SetScriptableEntityEventFunction", {fuse, Name("OnDetonate"), Name("Ev2")});
+    // Bound to a function, bound again, and bound under an event the engine never raises.
+    events.Call("SetScriptableEntityEventFunction", {mine, Name("OnThink"), Function("Ev1")});
+    events.Call("SetScriptableEntityEventFunction", {mine, Name("OnThink"), Function("Boom")});
+    events.Call("SetScriptableEntityEventFunction", {mine, Name("Ev1"), Function("Ev3")});
     events.Call("CreateLinearParticleSystem", {shell, Name("smoke.tga"), Number(0.01)});
     events.Frame(1000);
     events.Frame(1000);
@@ -546,6 +550,11 @@ Seeds ScriptSeeds()
     author.Frame(16);
     author.Call("GetTime");
     author.Call("GetFrameTime");
+    author.Frame(16);
+    author.Call("SetMouseGrab", {Boolean(true)});
+    author.Call("SetMouseGrab", {Name("up")});
+    author.Frame(16);
+    author.Call("Quit");
     author.Frame(16);
 
     return {{"player-and-robots", player.Bytes()},     {"rocket-and-prop", rocket.Bytes()},

@@ -59,6 +59,11 @@ SScriptArgument Name(std::string_view text)
     return {Kind(EArgument::Name) + U32(std::uint32_t(found - std::begin(kNames)))};
 }
 
+SScriptArgument Function(std::string_view name)
+{
+    return {Kind(EArgument::Function) + Name(name).bytes.substr(Kind(EArgument::Name).size())};
+}
+
 SScriptArgument Vector(double x, double y, double z)
 {
     return {Kind(EArgument::Vector) + U32(NumberIndex(x)) + U32(NumberIndex(y)) + U32(NumberIndex(z))};

@@ -22,6 +22,8 @@ SScriptArgument Boolean(bool value);
 SScriptArgument Number(double value);
 // text must be one of the target's names; anything else throws std::invalid_argument.
 SScriptArgument Name(std::string_view text);
+// The global function of that name; name must be one of the target's names.
+SScriptArgument Function(std::string_view name);
 // A table {x, y, z} of three of the target's numbers.
 SScriptArgument Vector(double x, double y, double z);
 // 64 KiB of text holding every byte value.

@@ -22,6 +22,7 @@
 #include "MD3Writer.h"
 
 #include "app/Engine.h"
+#include "core/Input.h"
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "script/ScriptSystem.h"
@@ -140,6 +141,9 @@ void PushArgument(lua_State* L, fuzz::CByteReader& input)
             lua_rawseti(L, -2, i);
         }
         break;
+    case EArgument::Function:
+        lua_getglobal(L, kNames[input.Below(std::size(kNames))]);
+        break;
     case EArgument::LongText: {
         std::string text(std::size_t(64) << 10, ' ');
         for (std::size_t i = 0; i < text.size(); ++i)
@@ -209,7 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (frames++ == kMaxFrames)
                 break;
             s_clock += input.Below(kFrameMilliseconds);
-            FUZZ_CHECK(velmar::RunFrame() == 0, "a frame asked to quit");
+            // Only Quit() ends the game here: no signal or window close reaches the target.
+            if (velmar::RunFrame() != 0) {
+                FUZZ_CHECK(CInput::Get().IsQuitRequested(), "a frame asked to quit unasked");
+                break;
+            }
         } else {
             lua_gc(L, LUA_GCCOLLECT, 0);
         }
