@@ -548,6 +548,9 @@ Seeds ScriptSeeds()
     author.CallAnsweringNil("GetKind", {guard});
     author.Call("SetFrameFunction", {Name("Boom")});
     author.Frame(16);
+    author.Call("SetFrameFunction", {Function("Tick")});
+    author.Call("SetKeyFunction", {Function("OnKey")});
+    author.Frame(16);
     author.Call("GetTime");
     author.Call("GetFrameTime");
     author.Frame(16);

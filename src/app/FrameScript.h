@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Input.h"
+#include "script/ScriptSystem.h"
 
 #include <span>
 #include <string>
@@ -10,8 +11,8 @@
 // for every key press and release, and whether the engine's own controls (mouse look, the up
 // arrow, space and the left button) drive the player object.
 //
-// Functions are held by name and looked up at each call, as event functions are: a script may
-// define or replace them later. A call that fails is reported as a failing event is (the script
+// Functions are held as event functions are: by name, looked up at each call (a script may define
+// or replace them later), or as a function value kept for the engine until it is replaced. A call that fails is reported as a failing event is (the script
 // error on the console, then a warning naming the function) and the function is called again the
 // next time: one bad frame does not end a game.
 class CFrameScript
@@ -23,12 +24,15 @@ public:
     // Back to the defaults: no functions, the engine's own controls on, no frame-rate limit.
     void Reset();
 
-    // The global function called once a frame with the frame time in seconds; "" for none.
-    void SetFrameFunction(std::string_view name) { m_frameFunction = name; }
-    const std::string& GetFrameFunction() const { return m_frameFunction; }
-    // The global function called with (key name, down) for each key press and release; "" for none.
-    void SetKeyFunction(std::string_view name) { m_keyFunction = name; }
-    const std::string& GetKeyFunction() const { return m_keyFunction; }
+    // The function called once a frame with the frame time in seconds: the global named name ("" for
+    // none), or kept when it is set (then name describes it, "<startup.lua:12>"). The frame script
+    // owns kept and gives the one it replaces back.
+    void SetFrameFunction(std::string_view name, SScriptRef kept = {});
+    // Its name or description; "" for none.
+    const std::string& GetFrameFunction() const { return m_frameFunction.name; }
+    // The function called with (key name, down) for each key press and release, held alike.
+    void SetKeyFunction(std::string_view name, SScriptRef kept = {});
+    const std::string& GetKeyFunction() const { return m_keyFunction.name; }
 
     // Turns the engine's own controls on or off; turning them off also stops a player object that
     // the up arrow had running, so that it does not run on by itself.
@@ -50,7 +54,16 @@ public:
 private:
     CFrameScript() = default;
 
-    std::string m_frameFunction;
-    std::string m_keyFunction;
+    // A global's name, or a kept function and its description.
+    struct SBound
+    {
+        std::string name;
+        SScriptRef kept;
+    };
+    static void Bind(SBound& bound, std::string_view name, SScriptRef kept);
+    static void Call(const SBound& bound, std::span<const SScriptArgument> arguments, std::string_view role);
+
+    SBound m_frameFunction;
+    SBound m_keyFunction;
     bool m_defaultControls = true;
 };

@@ -70,15 +70,20 @@ int GetFrameTime(lua_State* L)
     return 1;
 }
 
-// Binds the function named by the one argument with set (nil or "" unbinds); true, or false with
-// the refusal's warning for anything but a name.
-int BindFunction(lua_State* L, const char* function, void (CFrameScript::*set)(std::string_view))
+// Binds the one argument with set: a function, or a function's name (nil or "" unbinds); true, or
+// false with the refusal's warning for anything else.
+int BindFunction(lua_State* L, const char* function, void (CFrameScript::*set)(std::string_view, SScriptRef))
 {
     S::CheckArgCount(L, 1);
+    if (lua_isfunction(L, -1)) {
+        (CFrameScript::Get().*set)(S::DescribeFunction(L, -1), S::Keep(L, -1));
+        S::PushBoolean(L, true);
+        return 1;
+    }
     std::string_view name;
     if (!ReadFunctionName(L, &name))
-        return Refuse(L, function, "the argument must be a function's name, or nil to stop", false);
-    (CFrameScript::Get().*set)(name);
+        return Refuse(L, function, "the argument must be a function, a function's name, or nil to stop", false);
+    (CFrameScript::Get().*set)(name, {});
     S::PushBoolean(L, true);
     return 1;
 }

@@ -400,6 +400,18 @@ SScriptRef CScriptSystem::Keep(lua_State* L, int index)
     return {luaL_ref(L, LUA_REGISTRYINDEX), s_interpreter};
 }
 
+std::string CScriptSystem::DescribeFunction(lua_State* L, int index)
+{
+    lua_Debug where;
+    if (!lua_isfunction(L, index))
+        return "<?>";
+    lua_pushvalue(L, index);
+    lua_getinfo(L, ">S", &where);
+    if (where.linedefined <= 0)
+        return std::string("<") + where.short_src + ">";
+    return std::string("<") + where.short_src + ":" + std::to_string(where.linedefined) + ">";
+}
+
 void CScriptSystem::Release(SScriptRef& function)
 {
     if (m_state && function.IsSet() && function.interpreter == s_interpreter)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 struct lua_State;
@@ -100,6 +101,9 @@ public:
 
     // Keeps the value at index for the engine until Release; the reference is the caller's.
     static SScriptRef Keep(lua_State* L, int index);
+    // Where the function at index was defined, "<startup.lua:12>", to name a kept function in
+    // messages; "<?>" for a value that is not a function.
+    static std::string DescribeFunction(lua_State* L, int index);
     // Gives the kept value back and clears function; nothing for an unset reference or one whose
     // interpreter is closed.
     void Release(SScriptRef& function);

@@ -160,18 +160,6 @@ int SetScriptableEntityProperty(lua_State* L)
     return 1;
 }
 
-// "<startup.lua:12>": where a function bound to an event was defined.
-std::string DefinedAt(lua_State* L, int index)
-{
-    lua_Debug where;
-    lua_pushvalue(L, index);
-    if (!lua_getinfo(L, ">S", &where))
-        return "<?>";
-    if (where.linedefined <= 0)
-        return std::string("<") + where.short_src + ">";
-    return std::string("<") + where.short_src + ":" + std::to_string(where.linedefined) + ">";
-}
-
 // Mistakes that still bind (or keep) what the script asked for: the warnings name its line.
 void WarnAboutBinding(const CScriptableEntity& entity, const std::string& event)
 {
@@ -197,7 +185,7 @@ int SetScriptableEntityEventFunction(lua_State* L)
     WarnAboutBinding(*entity, event);
     if (entity->GetEventFunction(event) == nullptr) {
         if (isFunction)
-            entity->SetEventFunction(event, S::Keep(L, -1), DefinedAt(L, -1));
+            entity->SetEventFunction(event, S::Keep(L, -1), S::DescribeFunction(L, -1));
         else
             entity->SetEventFunction(event, function);
     }

@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <string>
@@ -158,6 +159,42 @@ TEST_F(TimeInputFunctionsTest, KeyThenFrameFunctionsRunBetweenTheInputStepAndPhy
     }
 }
 
+TEST_F(TimeInputFunctionsTest, FrameAndKeyFunctionsMayBeFunctionsKeptUntilReplaced)
+{
+    ASSERT_EQ("", Run("local count = 0\n"
+                      "SetFrameFunction(function(dt) count = count + 1; Note('frame ' .. count) end)\n"
+                      "SetKeyFunction(function(name, down) Note('key ' .. name) end)"));
+    PushKey(SDLK_a, true);
+    ASSERT_EQ(0, Frame(1000));
+    EXPECT_EQ("key a, frame 1", TakeTrace());
+
+    // Replaced many times, by functions and names: each one given back, the last one called.
+    lua_State* const state = CScriptSystem::Get().GetState();
+    const auto keptFunctions = [state] {
+        int size = 0;
+        lua_pushnil(state);
+        while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+            size += lua_isfunction(state, -1) ? 1 : 0;
+            lua_pop(state, 1);
+        }
+        return size;
+    };
+    const int before = keptFunctions();
+    ASSERT_EQ("", Run("for i = 1, 200 do SetFrameFunction(function() Note('frame ' .. i) end) end\n"
+                      "for i = 1, 200 do SetKeyFunction(i % 2 == 0 and print or 'Named') end"));
+    EXPECT_EQ(before, keptFunctions());
+    ASSERT_EQ(0, Frame(1020));
+    EXPECT_EQ("frame 200", TakeTrace());
+
+    // A failing kept function is named by where it was defined.
+    ASSERT_EQ("", Run("\nSetFrameFunction(function(dt) error('no') end)"));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, Frame(1040));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, console.find("in frame function <test:2>")) << console;
+    EXPECT_NE(std::string::npos, console.find("Unable to run script function <test:2>")) << console;
+}
+
 TEST_F(TimeInputFunctionsTest, FailingFrameAndKeyFunctionsAreReportedEachTimeAndTheGameRunsOn)
 {
     ASSERT_EQ("", Run("n = 0\n"
@@ -244,7 +281,6 @@ TEST_F(TimeInputFunctionsTest, BadArgumentsAreRefusedWithOneWarning)
         {"IsMouseButtonDown(entity)", "nil"},
         {"SetFrameFunction(5)", "false"},
         {"SetFrameFunction(true)", "false"},
-        {"SetFrameFunction(print)", "false"},
         {"SetFrameFunction(entity)", "false"},
         {"SetFrameFunction('a\\0b')", "false"},
         {"SetKeyFunction(0/0)", "false"},
