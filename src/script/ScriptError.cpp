@@ -114,8 +114,8 @@ std::map<std::string, SRepeat, std::less<>> s_repeats;
 
 void WriteCount(SRepeat& repeat, std::uint32_t now)
 {
-    CLog::Get().Error("Script error repeated " + std::to_string(repeat.pending) +
-                      (repeat.pending == 1 ? " time: " : " times: ") + repeat.firstLine);
+    CLog::Get().Error("Script error: " + repeat.firstLine + " \u2026 repeated " + std::to_string(repeat.pending) +
+                      (repeat.pending == 1 ? " time" : " times"));
     repeat.pending = 0;
     repeat.last = now;
 }

@@ -43,7 +43,7 @@ constexpr std::uint32_t kScriptErrorRepeatInterval = 5000;
 // Reports a script that failed, with the text the handler made: "Script error: TEXT" as an error
 // in the log and on the console, then `warning` (when not empty) as a warning. The same text again
 // is only counted while it keeps coming back: every kScriptErrorRepeatInterval milliseconds one error
-// line says "Script error repeated N times: " and the error's first line. Once an error has not come
+// line says "Script error: " and the error's first line, then " … repeated N times". Once an error has not come
 // back for a whole interval, it is reported in full again the next time.
 void ReportScriptError(std::string_view text, std::string_view warning = {});
 // Writes "Script error: TEXT" as an error in the log and on the console, without counting it:

@@ -221,13 +221,13 @@ TEST_F(ScriptErrorTest, AnErrorThatRepeatsEveryFrameIsCountedEveryFiveSeconds)
     EXPECT_EQ(1, Count(console, "WARNING: Unable to run script function Broken\n")) << console;
     // The first report at 0.02 s; the once-a-frame check counts at 5.02 s (frames 2 to 250),
     // 10.02 s (250), 15.02 s (190: the pause left out), and the last 150 at 20.02 s.
-    EXPECT_EQ("ERROR: Script error repeated 249 times: test:5: broken\n"
-              "ERROR: Script error repeated 250 times: test:5: broken\n"
-              "ERROR: Script error repeated 190 times: test:5: broken\n"
-              "ERROR: Script error repeated 150 times: test:5: broken\n",
-              console.substr(console.find("ERROR: Script error repeated")))
+    EXPECT_EQ("ERROR: Script error: test:5: broken \u2026 repeated 249 times\n"
+              "ERROR: Script error: test:5: broken \u2026 repeated 250 times\n"
+              "ERROR: Script error: test:5: broken \u2026 repeated 190 times\n"
+              "ERROR: Script error: test:5: broken \u2026 repeated 150 times\n",
+              console.substr(console.find("ERROR: Script error: test:5: broken \u2026")))
         << console;
-    EXPECT_EQ(4, Count(test::ReadFile("log.html"), "<b>ERROR:</b> Script error repeated "));
+    EXPECT_EQ(4, Count(test::ReadFile("log.html"), "\u2026 repeated "));
 
     // Quiet for a whole interval: the next one is reported in full again; and what is still being
     // counted when the engine stops is written then.
@@ -239,7 +239,7 @@ TEST_F(ScriptErrorTest, AnErrorThatRepeatsEveryFrameIsCountedEveryFiveSeconds)
     S::Get().Shutdown();
     const std::string later = testing::internal::GetCapturedStdout();
     EXPECT_EQ(1, Count(later, "ERROR: Script error: test:5: broken\n")) << later;
-    EXPECT_EQ(1, Count(later, "ERROR: Script error repeated 2 times: test:5: broken\n")) << later;
+    EXPECT_EQ(1, Count(later, "ERROR: Script error: test:5: broken \u2026 repeated 2 times\n")) << later;
 
     // Errors that differ are each reported in full.
     ASSERT_EQ(0, S::Get().Init());
