@@ -13,6 +13,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -104,9 +105,12 @@ std::string ErrorText(lua_State* L)
     return std::string("(error value is a ") + luaL_typename(L, -1) + ")";
 }
 
+// Straight to standard output, as the scripts' own prints go: a quiet run keeps the author's
+// errors on the console.
 void PrintScriptError(lua_State* L)
 {
-    std::cout << "Script error: " << ErrorText(L) << '\n';
+    const std::string line = "Script error: " + ErrorText(L) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 struct SEventCall
