@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kStartupScript = R"(-- Your first game. Run it with: velmar FOLDER (this file's folder).
+const char* const kStartupScript = R"(-- Your first game. Run it with "velmar" and this file's folder.
 -- Every function is described in the engine's docs/scripting.md.
 
 -- A window, and fog the colour of the sky so that far hills fade into it.
@@ -44,9 +44,9 @@ local hero = CreatePlayerCharacter("hero.oz3")
 SetPosition(hero, 1280, 35, 1280)
 SetPlayerObject(hero)
 
--- A crate 10 units ahead of the player, resting on the ground (height 32).
+-- A crate two units on a side, 15 units ahead of the player, resting on the ground (height 32).
 local crate = CreateDooDad("crate.ozm")
-SetPosition(crate, 1290, 32.5, 1280)
+SetPosition(crate, 1295, 33, 1280)
 
 -- The launcher: firing raises "OnFire", and Shoot makes a rocket.
 local launcher = CreateRangedWeapon("launcher.ozm", "launcher", "crosshair.tga")
@@ -76,9 +76,10 @@ SetScriptableEntityEventFunction(trigger, "OnFire", "Shoot")
 print("Your first game is running: close the window to stop it.")
 )";
 
-const char* const kReadme = R"(Run this game with: velmar FOLDER (or velmar in this folder); close the window to stop it.
-Change startup.lua to change the game: the engine's docs/scripting.md describes every function.
-Images, meshes and models are in data/; log.html tells what the engine did and what went wrong.
+// Three lines; NAME is the game folder's name.
+const char* const kReadme = R"(Run this game with "velmar NAME" from the folder that holds it (or "velmar" inside it); close the window to stop.
+Change startup.lua to change the game; the engine's docs/scripting.md describes every function it calls.
+Images, meshes and models are in data/; after a run, log.html tells what the engine did and what went wrong.
 )";
 
 // The height of the ground at pixel (x, y): a plain at 32 with three soft hills, none near the
@@ -88,7 +89,7 @@ std::uint32_t GroundHeight(int x, int y)
     const struct
     {
         double x, y, radius, height;
-    } hills[] = {{70, 70, 30, 120}, {200, 90, 40, 90}, {90, 200, 25, 150}};
+    } hills[] = {{60, 60, 22, 120}, {205, 75, 26, 90}, {75, 205, 18, 150}};
     double h = 32;
     for (const auto& hill : hills) {
         const double dx = x - hill.x, dy = y - hill.y;
@@ -142,11 +143,13 @@ struct SNewFile
     std::string bytes;
 };
 
-std::vector<SNewFile> StarterGameFiles()
+std::vector<SNewFile> StarterGameFiles(const std::string& name)
 {
     std::vector<SNewFile> files;
     files.push_back({"startup.lua", kStartupScript});
-    files.push_back({"README", kReadme});
+    std::string readme = kReadme;
+    readme.replace(readme.find("NAME"), 4, name);
+    files.push_back({"README", readme});
     files.push_back({"data/heightmap.tga", MakeTgaBytes(257, 257, 8, GroundHeight)});
     files.push_back({"data/grass.tga", MakeTgaBytes(256, 256, 24, [](int x, int y) {
                          const std::uint32_t s = Speckle(x, y);
@@ -157,10 +160,10 @@ std::vector<SNewFile> StarterGameFiles()
                          const std::uint32_t s = Speckle(x, y / 8);
                          return border ? Rgb(90, 55, 25) : Rgb(160 + s, 110 + s, 60);
                      })});
-    files.push_back({"data/crate.obj", BoxMesh("crate.mtl", "crate", "wood", 1, 1, 1)});
+    files.push_back({"data/crate.obj", BoxMesh("crate.mtl", "crate", "wood", 2, 2, 2)});
     files.push_back({"data/crate.mtl", "newmtl wood\nmap_Kd crate.tga\n"});
     files.push_back({"data/crate.ozm", "<model file=\"crate.obj\">\n"
-                                       "  <box_geom name=\"shell\" subgroup=\"crate\" size_x=\"1\" size_y=\"1\" size_z=\"1\"/>\n"
+                                       "  <box_geom name=\"shell\" subgroup=\"crate\" size_x=\"2\" size_y=\"2\" size_z=\"2\"/>\n"
                                        "</model>\n"});
     files.push_back({"data/metal.tga", MakeTgaBytes(16, 16, 24, [](int x, int y) {
                          return Rgb(70 + Speckle(x, y), 75 + Speckle(x, y), 85 + Speckle(x, y));
@@ -223,7 +226,9 @@ int WriteNewGame(const std::string& folder)
         if (!fs::is_empty(root, error) || error)
             return Refuse(folder, "the folder is not empty (a new game goes into a new or empty folder)");
     }
-    for (const SNewFile& file : StarterGameFiles()) {
+    const fs::path absolute = fs::absolute(root, error);
+    const std::string name = (absolute.filename().empty() ? absolute.parent_path() : absolute).filename().string();
+    for (const SNewFile& file : StarterGameFiles(name)) {
         const fs::path path = root / file.name;
         fs::create_directories(path.parent_path(), error);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
