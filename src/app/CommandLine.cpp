@@ -24,7 +24,7 @@ bool ReadFrameRate(const char* text, double* out)
     return true;
 }
 
-SCommandLine Refuse(SCommandLine line, std::string reason)
+SCommandLine RefuseLine(SCommandLine line, std::string reason)
 {
     line.action = SCommandLine::EAction::UsageError;
     line.error = std::move(reason);
@@ -44,10 +44,10 @@ SCommandLine ParseCommandLine(int argc, const char* const* argv)
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (!isOption) {
             if (!line.gameFolder.empty())
-                return Refuse(line, "more than one game folder: \"" + line.gameFolder + "\" and \"" +
+                return RefuseLine(line, "more than one game folder: \"" + line.gameFolder + "\" and \"" +
                                         std::string(arg) + "\"");
             if (arg.empty())
-                return Refuse(line, "the game folder is an empty name");
+                return RefuseLine(line, "the game folder is an empty name");
             line.gameFolder = arg;
             continue;
         }
@@ -67,7 +67,7 @@ SCommandLine ParseCommandLine(int argc, const char* const* argv)
         };
         const bool takesValue = name == "--fps" || name == "--new";
         if (valueInline && !takesValue)
-            return Refuse(line, "option " + std::string(name) + " takes no value");
+            return RefuseLine(line, "option " + std::string(name) + " takes no value");
 
         if (name == "--")
             optionsEnded = true;
@@ -82,17 +82,17 @@ SCommandLine ParseCommandLine(int argc, const char* const* argv)
         else if (name == "--fps") {
             const char* text = takeValue();
             if (text == nullptr)
-                return Refuse(line, "--fps needs a number of frames a second");
+                return RefuseLine(line, "--fps needs a number of frames a second");
             if (!ReadFrameRate(text, &line.fps))
-                return Refuse(line, "--fps takes 0 (no limit) or a number of at least 1, not \"" + std::string(text) +
+                return RefuseLine(line, "--fps takes 0 (no limit) or a number of at least 1, not \"" + std::string(text) +
                                         "\"");
         } else if (name == "--new") {
             const char* text = takeValue();
             if (text == nullptr || *text == '\0')
-                return Refuse(line, "--new needs the folder to write the new game into");
+                return RefuseLine(line, "--new needs the folder to write the new game into");
             line.newFolder = text;
         } else {
-            return Refuse(line, "unknown option " + std::string(name));
+            return RefuseLine(line, "unknown option " + std::string(name));
         }
     }
     // Asking for help or the version always gets an answer, whatever else the line holds.
@@ -102,7 +102,7 @@ SCommandLine ParseCommandLine(int argc, const char* const* argv)
         line.action = SCommandLine::EAction::Version;
     else if (!line.newFolder.empty()) {
         if (!line.gameFolder.empty())
-            return Refuse(line, "--new writes a new game: give it no game folder to run as well");
+            return RefuseLine(line, "--new writes a new game: give it no game folder to run as well");
         line.action = SCommandLine::EAction::NewGame;
     }
     return line;

@@ -208,7 +208,7 @@ std::vector<SNewFile> StarterGameFiles(const std::string& name)
     return files;
 }
 
-int Refuse(const std::string& folder, const std::string& why)
+int RefuseFolder(const std::string& folder, const std::string& why)
 {
     std::fprintf(stderr, "velmar: no new game written in \"%s\": %s\n", folder.c_str(), why.c_str());
     return 1;
@@ -222,9 +222,9 @@ int WriteNewGame(const std::string& folder)
     const fs::path root(folder);
     if (fs::exists(root, error)) {
         if (!fs::is_directory(root, error))
-            return Refuse(folder, "it is a file, not a folder");
+            return RefuseFolder(folder, "it is a file, not a folder");
         if (!fs::is_empty(root, error) || error)
-            return Refuse(folder, "the folder is not empty (a new game goes into a new or empty folder)");
+            return RefuseFolder(folder, "the folder is not empty (a new game goes into a new or empty folder)");
     }
     const fs::path absolute = fs::absolute(root, error);
     const std::string name = (absolute.filename().empty() ? absolute.parent_path() : absolute).filename().string();
@@ -235,7 +235,7 @@ int WriteNewGame(const std::string& folder)
         out.write(file.bytes.data(), std::streamsize(file.bytes.size()));
         out.close();
         if (!out)
-            return Refuse(folder, "cannot write " + path.string());
+            return RefuseFolder(folder, "cannot write " + path.string());
     }
     std::printf("A new game is in %s: run it with velmar %s\n", folder.c_str(), folder.c_str());
     return 0;

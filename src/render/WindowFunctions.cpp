@@ -27,7 +27,7 @@ int RefuseWindowCall(lua_State* L, const char* function, std::string_view reason
     return 1;
 }
 
-int SetWindowTitle(lua_State* L)
+int ScriptSetWindowTitle(lua_State* L)
 {
     S::CheckArgCount(L, 1);
     if (lua_type(L, -1) != LUA_TSTRING)
@@ -43,7 +43,7 @@ int SetWindowTitle(lua_State* L)
     return 1;
 }
 
-int SetFullscreen(lua_State* L)
+int ScriptSetFullscreen(lua_State* L)
 {
     S::CheckArgCount(L, 1);
     if (lua_type(L, -1) != LUA_TBOOLEAN)
@@ -59,7 +59,7 @@ int SetFullscreen(lua_State* L)
 int RegisterWindowFunctions()
 {
     CScriptSystem& script = CScriptSystem::Get();
-    script.RegisterFunction("SetWindowTitle", SetWindowTitle);
-    script.RegisterFunction("SetFullscreen", SetFullscreen);
+    script.RegisterFunction("SetWindowTitle", ScriptSetWindowTitle);
+    script.RegisterFunction("SetFullscreen", ScriptSetFullscreen);
     return 0;
 }
