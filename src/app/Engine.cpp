@@ -1,12 +1,15 @@
 #include "app/Engine.h"
 
+#include "app/CommandLine.h"
 #include "app/FrameScript.h"
-#include "app/TimeInputFunctions.h"
 #include "app/GrabQuitFunctions.h"
+#include "app/NewGame.h"
+#include "app/TimeInputFunctions.h"
 #include "core/Console.h"
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/Timer.h"
+#include "core/Version.h"
 #include "game/DooDad.h"
 #include "game/NPC.h"
 #include "game/ObjectFunctions.h"
@@ -28,11 +31,16 @@
 #include "render/LabelFunctions.h"
 #include "render/MaterialManager.h"
 #include "render/Renderer.h"
+#include "render/WindowFunctions.h"
 #include "script/ScriptSystem.h"
 #include "script/ScriptableEntityFunctions.h"
 #include "vfs/FileSystem.h"
 
 #include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
 
 namespace velmar {
 
@@ -50,29 +58,104 @@ CGUI_Label* s_fpsLabel = nullptr;
 
 int main(int argc, char** argv)
 {
-    if (StartEngine(argc > 0 ? argv[0] : nullptr) != 0)
-        return -1;
+    const SCommandLine line = ParseCommandLine(argc, argv);
+    switch (line.action) {
+    case SCommandLine::EAction::Help:
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    case SCommandLine::EAction::Version:
+        std::printf("velmar %s\n", kEngineVersion);
+        return 0;
+    case SCommandLine::EAction::UsageError:
+        std::fprintf(stderr, "velmar: %s\n%s", line.error.c_str(), UsageText().c_str());
+        return 2;
+    case SCommandLine::EAction::NewGame:
+        return WriteNewGame(line.newFolder);
+    case SCommandLine::EAction::Run:
+        break;
+    }
+
+    // The program's path is read again once the game's folder is the working one.
+    std::error_code error;
+    std::string appPath = argc > 0 && argv[0] ? argv[0] : "";
+    if (appPath.find('/') != std::string::npos)
+        appPath = std::filesystem::absolute(appPath, error).string();
+    if (!line.gameFolder.empty()) {
+        // The game's data/, its startup.lua and its log.html are all its folder's.
+        if (!std::filesystem::is_directory(line.gameFolder, error) || ::chdir(line.gameFolder.c_str()) != 0) {
+            std::fprintf(stderr, "velmar: no game folder \"%s\"\n%s", line.gameFolder.c_str(), UsageText().c_str());
+            return 2;
+        }
+    }
+
+    CLog::Get().SetQuiet(line.quiet);
+    const SStartOptions options{line.fullscreen, line.fps};
+    if (StartEngine(appPath.empty() ? nullptr : appPath.c_str(), options) != 0) {
+        std::fprintf(stderr, "velmar: %s\n", GetStartFailure().c_str());
+        return 1;
+    }
     while (RunFrame() == 0) {
     }
-    return ShutdownEngine();
+    ShutdownEngine();
+    return 0;
 }
 
-int StartEngine(const char* appPath)
+namespace {
+
+std::string s_startFailure;
+
+// The working folder as a person would look for it.
+std::string WorkingFolder()
 {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string(".") : folder.string();
+}
+
+// Why the start-up script did not run, asked while the file system is still mounted.
+std::string WhyTheScriptDidNotRun()
+{
+    const std::string folder = WorkingFolder();
+    if (!CFileSystem::Get().Exists("startup.lua"))
+        return "the game cannot start: no startup.lua in " + folder + " (looked for " + folder + "/startup.lua, " +
+               folder + "/data/startup.lua and the archives in " + folder + "/data)";
+    return "the game cannot start: startup.lua in " + folder + " stopped with an error (see above, and " + folder +
+           "/log.html)";
+}
+
+} // namespace
+
+const std::string& GetStartFailure()
+{
+    return s_startFailure;
+}
+
+int StartEngine(const char* appPath, const SStartOptions& options)
+{
+    s_startFailure.clear();
     if (InitEngine(appPath) != 0) {
         CLog::Get().Error("Unable to initialize!");
         ShutdownEngine();
         return -1;
     }
+    // Before the script, so that the window it opens is already as asked (vertical sync off
+    // under a frame-rate limit, full screen); the limit again after it, as the player's word wins.
+    if (options.fullscreen)
+        CRenderer::Get().SetFullscreen(true);
+    if (options.frameRateLimit >= 0.0)
+        CFrameScript::Get().SetFrameRateLimit(options.frameRateLimit);
     const int ran = CScriptSystem::Get().RunStartupScript();
     // What the start-up script printed comes before the first frame, not at its end.
     CConsole::Get().Flush();
     // An interrupted start-up is a normal end: no frame runs (RunFrame), and the shut-down follows.
     if (ran != 0 && !CInput::Get().IsQuitRequested()) {
+        s_startFailure = WhyTheScriptDidNotRun();
         CLog::Get().Error("Unable to run startup script!");
         ShutdownEngine();
         return -1;
     }
+    if (options.frameRateLimit >= 0.0)
+        CFrameScript::Get().SetFrameRateLimit(options.frameRateLimit);
     return 0;
 }
 
@@ -80,15 +163,23 @@ int StartEngine(const char* appPath)
 int InitEngine(const char* appPath)
 {
     CLog::Get().Open();
-    // Only the file system and the script host can fail the start.
-    if (CFileSystem::Get().Init(appPath) != 0)
+    // The file system, the script host and the video start can fail the start.
+    s_startFailure = "the game cannot start in " + WorkingFolder() + ": ";
+    if (CFileSystem::Get().Init(appPath) != 0) {
+        s_startFailure += "the file system did not start (see log.html)";
         return -1;
-    if (CScriptSystem::Get().Init() != 0)
+    }
+    if (CScriptSystem::Get().Init() != 0) {
+        s_startFailure += "the script host did not start";
         return -1;
+    }
     CPhysicsWorld::Get().Init(); // also registers the joint functions
     CPhysicsSpace::Get().Init();
     CInput::Get().CatchQuitSignals(); // before the video start, so SDL keeps these handlers
-    CRenderer::Get().Init();
+    if (CRenderer::Get().Init() != 0) {
+        s_startFailure += CRenderer::Get().GetVideoProblem();
+        return -1;
+    }
     CEnvironment::Get().Init();
     CTerrain::Get().Init();
     CMaterialManager::Get().Init();
@@ -98,6 +189,7 @@ int InitEngine(const char* appPath)
     RegisterWorldFunctions();
     RegisterTimeInputFunctions();
     RegisterGrabQuitFunctions();
+    RegisterWindowFunctions();
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("CreateNPC", ScriptCreateNPC);
     script.RegisterFunction("SetNPCCurrentWeapon", ScriptSetNPCCurrentWeapon);
@@ -116,6 +208,7 @@ int InitEngine(const char* appPath)
     script.RegisterFunction("CreateRadialParticleSystem", ScriptCreateRadialParticleSystem);
     script.RegisterFunction("CreateRobot", ScriptCreateRobot);
     script.RegisterFunction("GetClosestRobot", ScriptGetClosestRobot);
+    s_startFailure.clear();
     CGUI::Get().CreateLabel("FPS: ", CGUI::kFrameRateLabelName, 0.0f, 20.0f);
     // A second start in one process makes a label the tree refuses; the first one is the one drawn.
     s_fpsLabel = dynamic_cast<CGUI_Label*>(CGUI::Get().FindWidget(CGUI::kFrameRateLabelName));

@@ -1,20 +1,33 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 // The engine's spine: the start-up order, one frame, and the shut-down order.
 // Every subsystem is a process-wide singleton; these routines only call them in
 // their fixed orders.
 namespace velmar {
 
-// The engine's main routine: start, run startup.lua, run frames until a quit event, shut down.
-// Returns 0 after a normal end, -1 after a failed start (the process still exits with 0).
+// The engine's main routine: reads the command line, then starts, runs startup.lua, runs frames
+// until a quit event and shuts down. Returns the process's exit status: 0 after a normal end (or
+// --help, --version, --new), 1 when the game cannot start (why is on standard error), 2 for a
+// wrong command line.
 int main(int argc, char** argv);
+
+// What the command line asks of a run; the defaults are a run without options.
+struct SStartOptions
+{
+    bool fullscreen = false; // the window opens in full screen
+    double frameRateLimit = -1.0; // as SetFrameRateLimit, before and after startup.lua; negative: none
+};
 
 // Starts the subsystems and runs startup.lua once; 0, or -1 after logging "Unable to
 // initialize!" or "Unable to run startup script!" and shutting down again. A start-up script
 // interrupted by the window's close or a quit signal answers 0: the first RunFrame then ends it.
-int StartEngine(const char* appPath);
+int StartEngine(const char* appPath, const SStartOptions& options = {});
+// Why the last StartEngine failed, one line naming the folder startup.lua was looked for in;
+// empty after a start that worked. Lives until the next StartEngine.
+const std::string& GetStartFailure();
 
 // Starts the subsystems in order; appPath is the running program's path. 0, or -1 when the
 // file system or the script host cannot start.

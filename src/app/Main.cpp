@@ -1,4 +1,5 @@
-// Process entry: SDL is loaded with no subsystem started, then the engine runs.
+// Process entry: SDL is loaded with no subsystem started, then the engine runs; its answer is
+// the exit status.
 
 #include "app/Engine.h"
 #include "core/Console.h"
@@ -12,6 +13,5 @@ int main(int argc, char** argv)
     CConsole::Get().Open();
     SDL_Init(SDL_INIT_NOPARACHUTE);
     std::atexit(SDL_Quit);
-    velmar::main(argc, argv);
-    return 0;
+    return velmar::main(argc, argv);
 }

@@ -1,8 +1,47 @@
 #include "core/Log.h"
 
+#include "core/Version.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <iostream>
+#include <streambuf>
+
+namespace {
+
+// Collects what is written to std::cout into lines, and logs each as a plain message.
+class CDebugLineBuffer : public std::streambuf
+{
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (traits_type::to_char_type(c) == '\n') {
+            const std::string line = std::move(m_line);
+            m_line.clear();
+            CLog::Get().Message(line);
+        } else {
+            m_line += traits_type::to_char_type(c);
+        }
+        return c;
+    }
+
+private:
+    std::string m_line;
+};
+
+std::streambuf* s_consoleBuffer = nullptr;
+
+// The console side of the log: the C stream itself, so that the echo keeps its place among the
+// lines scripts print, and stays on the console when std::cout is taken for the log.
+void Echo(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+} // namespace
 
 CLog& CLog::Get()
 {
@@ -21,7 +60,7 @@ int CLog::Open()
     m_file << "<style type=\"text/css\">body {font-family: sans-serif; font-size:11}" << std::endl;
     m_file << "</style></head>" << std::endl;
     m_file << "<body><h1>" << "Velmar Log" << "</h1>" << "<p>" << std::endl;
-    m_file << "Version: " << "0.0.4" << "<p>" << std::endl;
+    m_file << "Version: " << kEngineVersion << "<p>" << std::endl;
     m_echo = true;
     return 0;
 }
@@ -60,8 +99,10 @@ std::string CLog::EscapeHtml(std::string_view text)
 
 void CLog::Write(ELevel level, std::string_view text, bool consoleTabs)
 {
-    if (m_echo && consoleTabs)
-        std::cout << std::string(static_cast<size_t>(m_indent), '\t');
+    // In quiet mode the console keeps only what an author must see.
+    const bool echo = m_echo && (!m_quiet || level == ELevel::Error || level == ELevel::Warning);
+    if (echo && consoleTabs)
+        Echo(std::string(static_cast<size_t>(m_indent), '\t'));
 
     // Messages carry names and text from data files and scripts: never let them
     // turn into markup in a page that people open in a browser.
@@ -87,12 +128,13 @@ void CLog::Write(ELevel level, std::string_view text, bool consoleTabs)
         break;
     }
 
-    if (m_echo) {
+    if (echo) {
         if (level == ELevel::Error)
-            std::cout << "ERROR: ";
+            Echo("ERROR: ");
         else if (level == ELevel::Warning)
-            std::cout << "WARNING: ";
-        std::cout << text << '\n';
+            Echo("WARNING: ");
+        Echo(text);
+        Echo("\n");
     }
 }
 
@@ -109,8 +151,23 @@ void CLog::IndentInfo(int delta, std::string_view text) { ChangeIndent(delta); W
 void CLog::Break()
 {
     m_file << "<br>" << std::endl;
-    if (m_echo)
-        std::cout << '\n';
+    if (m_echo && !m_quiet)
+        Echo("\n");
+}
+
+void CLog::SetQuiet(bool quiet)
+{
+    if (quiet == m_quiet)
+        return;
+    m_quiet = quiet;
+    // Never destroyed: std::cout may be written to until the very end of the process.
+    static CDebugLineBuffer* debugLines = new CDebugLineBuffer;
+    if (quiet) {
+        std::cout.flush();
+        s_consoleBuffer = std::cout.rdbuf(debugLines);
+    } else {
+        std::cout.rdbuf(s_consoleBuffer);
+    }
 }
 
 std::string CLog::Placed(std::string_view text) const

@@ -36,6 +36,12 @@ public:
     void IndentWarning(int delta, std::string_view text);
     void IndentInfo(int delta, std::string_view text);
 
+    // Quiet: plain and information messages go to the file only, and so do the engine's own
+    // debugging lines (std::cout), each as a plain message; warnings and errors, and what
+    // scripts print (standard output itself), still reach the console. Off again restores both.
+    void SetQuiet(bool quiet);
+    bool IsQuiet() const { return m_quiet; }
+
     // An empty line in both streams.
     void Break();
 
@@ -73,6 +79,7 @@ private:
 
     std::ofstream m_file;
     bool m_echo = true;
+    bool m_quiet = false;
     int m_indent = 0;
     PlaceFunction m_place = nullptr;
     void* m_placeData = nullptr;

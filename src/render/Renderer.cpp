@@ -15,7 +15,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -77,15 +80,60 @@ CRenderer& CRenderer::Get()
 
 int CRenderer::Init()
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0)
-        CLog::Get().Warning(std::string("Unable to start video: ") + SDL_GetError());
     m_verticalSync = true;
+    m_fullscreen = false;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    const std::string name = error ? std::string() : folder.filename().string();
+    m_title = "Velmar: " + (name.empty() ? folder.string() : name);
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("SetVideoMode", ScriptSetVideoMode);
     script.RegisterFunction("EnableWireframe", ScriptEnableWireframe);
     script.RegisterFunction("EnableFlatShading", ScriptEnableFlatShading);
     script.RegisterFunction("EnableSmoothShading", ScriptEnableSmoothShading);
+
+    // Left to itself, SDL 1.2 without an X display goes on to the console's frame buffer or to
+    // drawing in text characters: a game there is a garbled terminal, not a window.
+    m_videoProblem.clear();
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || *driver == '\0') {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') {
+            m_videoProblem = "no X display (DISPLAY is not set): run it on a desktop, or under xvfb-run";
+            CLog::Get().Error("Unable to start video: " + m_videoProblem);
+            return -1;
+        }
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
+        m_videoProblem = std::string("video cannot start: ") + SDL_GetError();
+        CLog::Get().Error("Unable to start video: " + std::string(SDL_GetError()));
+        return -1;
+    }
     return 0;
+}
+
+int CRenderer::SetFullscreen(bool on)
+{
+    if (!m_hasWindow) {
+        m_fullscreen = on;
+        return 0;
+    }
+    if (on == m_fullscreen)
+        return 0;
+    // Toggled in place: a new SDL_SetVideoMode may give a new GL context, and every texture with it.
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (screen == nullptr || SDL_WM_ToggleFullScreen(screen) == 0)
+        return -1;
+    m_fullscreen = on;
+    return 0;
+}
+
+void CRenderer::SetWindowTitle(const std::string& title)
+{
+    m_title = title;
+    if (m_hasWindow)
+        SDL_WM_SetCaption(m_title.c_str(), m_title.c_str());
 }
 
 int CRenderer::Shutdown()
@@ -129,11 +177,15 @@ int CRenderer::SetVideoMode(unsigned width, unsigned height, int bpp)
         log.Error("Unable to set SDL video mode: size out of range");
         return -1;
     }
-    SDL_Surface* screen = SDL_SetVideoMode(int(width), int(height), bpp, SDL_OPENGL);
+    // The title first: the window manager sees it the moment the window maps.
+    SDL_WM_SetCaption(m_title.c_str(), m_title.c_str());
+    SDL_Surface* screen =
+        SDL_SetVideoMode(int(width), int(height), bpp, SDL_OPENGL | (m_fullscreen ? SDL_FULLSCREEN : 0));
     if (screen == nullptr) {
         log.Error(std::string("Unable to set SDL video mode: ") + SDL_GetError());
         return -1;
     }
+    m_fullscreen = (screen->flags & SDL_FULLSCREEN) != 0;
     // A size of 0 asks SDL for the desktop's; keep what the window really got.
     m_width = unsigned(screen->w);
     m_height = unsigned(screen->h);

@@ -59,8 +59,12 @@ public:
     // The process-wide renderer; lives until process exit.
     static CRenderer& Get();
 
-    // Starts SDL's video subsystem (no window yet) and registers the video script functions; 0.
+    // Registers the video script functions and starts SDL's video subsystem (no window yet); 0,
+    // or -1 (logged, GetVideoProblem says why) without video: no X display and no driver chosen
+    // through SDL_VIDEODRIVER (SDL's text-mode drivers are never tried), or SDL refused.
     int Init();
+    // Why the last Init had no video, one line; empty when it had.
+    const std::string& GetVideoProblem() const { return m_videoProblem; }
     // Stops SDL (SDL_Quit); the window and camera are gone afterwards. Returns 0.
     int Shutdown();
 
@@ -70,6 +74,15 @@ public:
     // screen's refresh): yes from Init on, until a game paces its frames itself.
     void RequestVerticalSync(bool on) { m_verticalSync = on; }
     bool IsVerticalSyncRequested() const { return m_verticalSync; }
+    // Switches the window to full screen or back (the GL context and its textures stay); before a
+    // window opens, the next SetVideoMode's wish. 0, or -1 when the video driver cannot switch.
+    int SetFullscreen(bool on);
+    bool IsFullscreen() const { return m_fullscreen; }
+    // Sets the window's title, now or when the window opens; Init makes it "Velmar: " and the
+    // working folder's name.
+    void SetWindowTitle(const std::string& title);
+    const std::string& GetWindowTitle() const { return m_title; }
+
     // True once a video mode is set (a GL context exists) and until Shutdown.
     bool HasWindow() const { return m_hasWindow; }
     // SHADE_WIREFRAME, SHADE_SMOOTH or SHADE_FLAT; other values change nothing.
@@ -137,5 +150,8 @@ private:
     std::vector<CBillboard> m_billboards;
     bool m_hasWindow = false;
     bool m_verticalSync = true;
+    bool m_fullscreen = false;
+    std::string m_title;
+    std::string m_videoProblem;
     SImage* m_capture = nullptr;
 };

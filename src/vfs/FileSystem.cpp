@@ -77,7 +77,24 @@ int CFileSystem::Init(const char* appPath)
         else if (LooksLikeArchive(entry))
             CLog::Get().Warning("Unable to add " + path + " to search path: " + LastPhysfsError());
     }
+    // Last of all, so that a game's own files always win over the engine's.
+    const char* base = PHYSFS_getBaseDir();
+    const std::string shared = FindInstalledShareFolder(base ? base : "");
+    if (!shared.empty() && PHYSFS_mount(shared.c_str(), nullptr, 1))
+        CLog::Get().Info("Added " + shared + " to search path");
     return 0;
+}
+
+std::string CFileSystem::FindInstalledShareFolder(const std::string& programFolder)
+{
+    if (programFolder.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::weakly_canonical(std::filesystem::path(programFolder) / ".." / "share" / "velmar", error);
+    if (error || !std::filesystem::is_directory(folder, error))
+        return {};
+    return folder.string();
 }
 
 int CFileSystem::Shutdown()
@@ -99,6 +116,18 @@ CFile* CFileSystem::Open(const std::string& name)
     }
     CLog::Get().Warning("Unable to open " + name);
     return nullptr;
+}
+
+bool CFileSystem::Exists(const std::string& name)
+{
+    for (const std::string& candidate : {name, "data/" + name}) {
+        try {
+            CFile file(candidate);
+            return true;
+        } catch (const CFileOpenError&) {
+        }
+    }
+    return false;
 }
 
 int CFileSystem::Close(CFile* file)

@@ -25,7 +25,8 @@ enum EFileType
 };
 
 // Mounts the game data (the "data/" directory and every directory or "pk3"
-// archive directly inside it) and opens files by name.
+// archive directly inside it, then the installed engine's shared files, such as the default
+// font a game without one of its own draws with) and opens files by name.
 class CFileSystem
 {
 public:
@@ -42,6 +43,12 @@ public:
     CFile* Open(const std::string& name);
     // The same, owned by the returned pointer.
     std::unique_ptr<CFile> OpenUnique(const std::string& name) { return std::unique_ptr<CFile>(Open(name)); }
+    // Whether Open would find name (as name or "data/" + name), without a warning when not.
+    bool Exists(const std::string& name);
+    // The installed engine's shared folder (<prefix>/share/velmar beside <prefix>/bin, found from
+    // the running program's folder) when it exists, else empty; searched after every game file.
+    static std::string FindInstalledShareFolder(const std::string& programFolder);
+
     // Deletes file; 0, or -1 for null.
     int Close(CFile* file);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -37,7 +38,7 @@ TEST(BinaryTest, RunsStartupScriptAndQuitsOnSigtermOrSigint)
     }
 }
 
-TEST(BinaryTest, WithoutStartupScriptItStopsWithStatusZero)
+TEST(BinaryTest, WithoutStartupScriptItCannotStartAndSaysWhereItLooked)
 {
     test::CTempDir dir;
     // Bad data on the way must not matter either.
@@ -48,9 +49,137 @@ TEST(BinaryTest, WithoutStartupScriptItStopsWithStatusZero)
 
     EXPECT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited) << result.output;
-    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(1, result.status);
     EXPECT_NE(std::string::npos, result.output.find("ERROR: Unable to run startup script!\n")) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("no startup.lua in " + dir.Path().string() + " (looked for " + dir.Path().string() +
+                                                    "/startup.lua"))
+        << result.output;
     EXPECT_NE(std::string::npos, test::ReadFile("log.html").find("Unable to run startup script!"));
+}
+
+// The binary's run with its standard error kept apart (in the file "stderr.txt" of the working
+// folder); ends it with SIGTERM once its output holds marker, when marker is given.
+struct SSeparatedRun
+{
+    test::SProcessResult result; // output: standard output alone
+    std::string errors;
+};
+
+SSeparatedRun RunSeparated(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                           const std::string& marker = "")
+{
+    std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" 2>stderr.txt", VELMAR_BINARY};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    SSeparatedRun run;
+    bool sent = false;
+    run.result = test::RunProcess("/bin/sh", shellArgs, environment, std::chrono::seconds(20),
+                                  [&](const std::string& output) {
+                                      if (marker.empty() || sent || output.find(marker) == std::string::npos)
+                                          return 0;
+                                      sent = true;
+                                      return int(SIGTERM);
+                                  });
+    run.errors = test::ReadFile("stderr.txt");
+    return run;
+}
+
+// Counts the frames of the first second of play under the script's own limit of 1000 a second.
+const std::string kCountFrames = "SetFrameRateLimit(1000)\nframes = 0\n"
+                                 "function F()\n"
+                                 "  frames = frames + 1\n"
+                                 "  start = start or GetTime()\n"
+                                 "  if GetTime() - start >= 1 then print('frames in a second ' .. frames) SetFrameFunction(nil) end\n"
+                                 "end\n"
+                                 "SetFrameFunction('F')\n";
+
+// Each option and each way a run ends, with its exit status and what goes to which stream.
+TEST(BinaryTest, OptionsAndExitStatuses)
+{
+    const std::vector<std::string> noDisplay = {"SDL_VIDEODRIVER=", "DISPLAY="};
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::string startup; // data/startup.lua unless empty
+        std::vector<std::string> environment;
+        int status;
+        std::string out;       // standard output holds it
+        std::string err;       // standard error holds it ("" : standard error is empty)
+        std::string notOut;    // standard output never holds it
+        std::string marker;    // SIGTERM once standard output holds it
+        int minFrames = 0, maxFrames = 0; // frames of the first second, printed by kCountFrames
+    } cases[] = {
+        {"help", {"--help"}, "", kEnvironment, 0, "Usage: velmar [OPTION]... [GAME_FOLDER]\n", "", "velmar:", ""},
+        {"version", {"--version"}, "", kEnvironment, 0, "velmar 0.0.4\n", "", "Usage", ""},
+        {"unknown option", {"--bogus", "--help"}, "", kEnvironment, 2, "", "velmar: unknown option --bogus\nUsage: ", "Usage", ""},
+        {"fps not a number", {"--fps", "fast"}, "", kEnvironment, 2, "", "velmar: --fps takes 0 (no limit) or a number", "Usage", ""},
+        {"fps negative", {"--fps", "-2"}, "", kEnvironment, 2, "", "not \"-2\"\nUsage: ", "", ""},
+        {"fps missing", {"--fps"}, "", kEnvironment, 2, "", "velmar: --fps needs a number", "", ""},
+        {"missing folder", {"no-such-game"}, "", kEnvironment, 2, "", "velmar: no game folder \"no-such-game\"\nUsage: ", "", ""},
+        {"folder is a file", {"data/startup.lua"}, "print('x')", kEnvironment, 2, "", "velmar: no game folder", "", ""},
+        {"error in startup.lua", {}, "print('before')\nerror('it broke')\n", kEnvironment, 1,
+         "Script error: startup.lua:2: it broke", "velmar: the game cannot start: startup.lua in ", "", ""},
+        {"no X display", {}, "print('never')\n", noDisplay, 1, "Unable to start video: no X display",
+         "velmar: the game cannot start in ", "never", ""},
+        {"quiet", {"--quiet"}, "print('script says hi')\nLoadMaterial('missing.tga')\nLoadModel('nothing.ozm')\n",
+         kEnvironment, 0, "WARNING: Unable to open missing.tga", "", "Loading model!", "script says hi\n"},
+        {"not quiet", {}, "print('script says hi')\nLoadModel('nothing.ozm')\n", kEnvironment, 0,
+         "Loading model!", "", "", "script says hi\n"},
+        {"fps", {"--fps", "10"}, kCountFrames, kEnvironment, 0, "frames in a second ", "", "", "frames in a second ", 1, 20},
+        {"the script's own limit", {}, kCountFrames, kEnvironment, 0, "frames in a second ", "", "", "frames in a second ", 40, 0},
+    };
+    for (const auto& c : cases) {
+        test::CTempDir dir;
+        if (!c.startup.empty())
+            test::WriteFile("data/startup.lua", c.startup);
+        const SSeparatedRun run = RunSeparated(c.args, c.environment, c.marker);
+        const std::string& out = run.result.output;
+        EXPECT_FALSE(run.result.timedOut) << c.what;
+        EXPECT_TRUE(run.result.exited) << c.what;
+        EXPECT_EQ(c.status, run.result.status) << c.what << "\n" << out << run.errors;
+        EXPECT_NE(std::string::npos, out.find(c.out)) << c.what << ":\n" << out;
+        if (c.err.empty()) {
+            EXPECT_EQ("", run.errors) << c.what;
+        } else {
+            EXPECT_NE(std::string::npos, run.errors.find(c.err)) << c.what << ":\n" << run.errors;
+        }
+        if (!c.notOut.empty()) {
+            EXPECT_EQ(std::string::npos, out.find(c.notOut)) << c.what << ":\n" << out;
+        }
+        if (c.status == 1) {
+            EXPECT_NE(std::string::npos, run.errors.find(dir.Path().string())) << "names the folder: " << run.errors;
+            EXPECT_EQ(1u, std::count(run.errors.begin(), run.errors.end(), '\n')) << "one line: " << run.errors;
+        }
+        if (std::string(c.what) == "quiet") {
+            EXPECT_EQ(std::string::npos, out.find("Shutting down the terrain")) << out;
+            const std::string log = test::ReadFile("log.html");
+            EXPECT_NE(std::string::npos, log.find("Loading model!")) << "the engine's lines go to the log";
+            EXPECT_NE(std::string::npos, log.find("Shutting down the terrain"));
+        }
+        if (c.minFrames > 0) {
+            const std::size_t at = out.find("frames in a second ");
+            const int frames = at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 19);
+            EXPECT_GE(frames, c.minFrames) << c.what;
+            if (c.maxFrames > 0) {
+                EXPECT_LE(frames, c.maxFrames) << c.what << ": the command line's limit wins over the script's own";
+            }
+        }
+    }
+}
+
+// The game folder on the command line is the working folder of the run: its data/, its
+// startup.lua, its log.html; the title of the window names it.
+TEST(BinaryTest, RunsTheGameInTheFolderItIsGiven)
+{
+    test::CTempDir dir;
+    test::WriteFile("my game/data/startup.lua", "print(dofile('more.lua'))\nprint(SetWindowTitle(7))\n");
+    test::WriteFile("my game/data/more.lua", "return 'more from the game folder'\n");
+    const SSeparatedRun run = RunSeparated({"my game"}, kEnvironment, "more from the game folder\n");
+    EXPECT_EQ(0, run.result.status) << run.result.output << run.errors;
+    EXPECT_NE(std::string::npos, run.result.output.find("SetWindowTitle: the title must be a string, got number"))
+        << run.result.output;
+    EXPECT_NE(std::string::npos, test::ReadFile("my game/log.html").find("Closing the log"));
+    EXPECT_FALSE(std::filesystem::exists("log.html"));
 }
 
 // A game whose one character thinks every frame: it prints "thought K", has the log name frame K

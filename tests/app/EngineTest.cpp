@@ -78,7 +78,7 @@ TEST(EngineTest, MissingStartupScriptEndsTheRunBeforeTheFirstFrame)
     char* argv[] = {app.data(), nullptr};
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(-1, velmar::main(1, argv));
+    EXPECT_EQ(1, velmar::main(1, argv));
     const std::string console = testing::internal::GetCapturedStdout();
 
     EXPECT_NE(std::string::npos, console.find("WARNING: Unable to open startup.lua\n"));
@@ -104,7 +104,7 @@ TEST(EngineTest, FailingFileSystemStartsNothingElse)
     ASSERT_NE(0, PHYSFS_init(app.c_str()));
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(-1, velmar::main(1, argv));
+    EXPECT_EQ(1, velmar::main(1, argv));
     const std::string console = testing::internal::GetCapturedStdout();
 
     EXPECT_NE(std::string::npos, console.find("ERROR: Unable to initialize Physfs! "));
@@ -135,7 +135,7 @@ TEST(EngineTest, FailingStartupScriptStopsTheRun)
         char* argv[] = {app.data(), nullptr};
 
         testing::internal::CaptureStdout();
-        EXPECT_EQ(-1, velmar::main(1, argv)) << c.script;
+        EXPECT_EQ(1, velmar::main(1, argv)) << c.script;
         const std::string console = testing::internal::GetCapturedStdout();
         EXPECT_NE(std::string::npos, console.find(c.console)) << console;
         EXPECT_NE(std::string::npos, console.find("ERROR: Unable to run startup script!\n"));

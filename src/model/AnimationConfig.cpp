@@ -1,4 +1,4 @@
-#include "AnimationConfig.h"
+#include "model/AnimationConfig.h"
 
 namespace md3 {
 

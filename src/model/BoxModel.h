@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MD3Writer.h"
+#include "model/MD3Writer.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "BoxModel.h"
+#include "model/BoxModel.h"
 
 #include <algorithm>
 

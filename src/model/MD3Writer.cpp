@@ -1,6 +1,6 @@
-#include "MD3Writer.h"
+#include "model/MD3Writer.h"
 
-#include "MD3Format.h"
+#include "model/MD3Format.h"
 
 #include <algorithm>
 #include <bit>
