@@ -29,7 +29,7 @@ inline constexpr int kMaxFrames = 48;
 inline constexpr std::uint32_t kKept = 64;
 
 // Every engine function a script can call: the first 53, then the author's functions.
-inline constexpr std::array<const char*, 82> kFunctions = {
+inline constexpr std::array<const char*, 84> kFunctions = {
     "GetPosition", "SetPosition", "SetRotation", "ApplyForce", "GetForward", "SetForward", "CreateDooDad",
     "LoadTerrainHeightmap", "SetTerrainMaterial", "CreateScriptableEntity", "AttachScriptableEntityToTarget",
     "GetScriptableEntityTarget", "CreateScriptableEntityProperty", "GetScriptableEntityProperty",
@@ -51,7 +51,7 @@ inline constexpr std::array<const char*, 82> kFunctions = {
     // Text on screen.
     "CreateLabel", "SetLabelText", "SetLabelPosition", "SetLabelColor", "ShowLabel", "ShowFrameRate",
     // The window.
-    "SetMouseGrab", "Quit"};
+    "SetMouseGrab", "Quit", "SetWindowTitle", "SetFullscreen"};
 
 // The numbers an argument can be: the ordinary ones a game passes and the awkward ones a careless
 // script might.

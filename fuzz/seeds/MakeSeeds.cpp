@@ -556,6 +556,10 @@ Seeds ScriptSeeds()
     author.Frame(16);
     author.Call("SetMouseGrab", {Boolean(true)});
     author.Call("SetMouseGrab", {Name("up")});
+    author.Call("SetWindowTitle", {Name("\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xff\x01")});
+    author.Call("SetWindowTitle", {LongText()});
+    author.Call("SetFullscreen", {Boolean(true)});
+    author.Call("SetFullscreen", {Number(1)});
     author.Frame(16);
     author.Call("Quit");
     author.Frame(16);

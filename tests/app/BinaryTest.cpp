@@ -122,7 +122,7 @@ TEST(BinaryTest, OptionsAndExitStatuses)
         {"no X display", {}, "print('never')\n", noDisplay, 1, "Unable to start video: no X display",
          "velmar: the game cannot start in ", "never", ""},
         {"quiet", {"--quiet"}, "print('script says hi')\nLoadMaterial('missing.tga')\nLoadModel('nothing.ozm')\n",
-         kEnvironment, 0, "WARNING: Unable to open missing.tga", "", "Loading model!", "script says hi\n"},
+         kEnvironment, 0, "WARNING: startup.lua:2: Unable to open missing.tga", "", "Loading model!", "script says hi\n"},
         {"not quiet", {}, "print('script says hi')\nLoadModel('nothing.ozm')\n", kEnvironment, 0,
          "Loading model!", "", "", "script says hi\n"},
         {"fps", {"--fps", "10"}, kCountFrames, kEnvironment, 0, "frames in a second ", "", "", "frames in a second ", 1, 20},
