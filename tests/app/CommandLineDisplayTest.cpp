@@ -70,10 +70,9 @@ TEST(CommandLineDisplayTest, ANewGameRunsAtOnceAndShowsItsWorld)
         title = TitleOfWindowNamed(screen, "Velmar: first");
     }}});
     EXPECT_EQ(0, played.status) << played.output;
-    // The font is the installed engine's: a build that is not installed has none.
-    for (std::size_t at = played.output.find("WARNING"); at != std::string::npos; at = played.output.find("WARNING", at + 1))
-        EXPECT_NE(std::string::npos, played.output.substr(at, played.output.find('\n', at) - at).find("defaultfont"))
-            << "every file of the game is there:\n" << played.output;
+    // Every file of the game is there, and the font is the engine's own (the build tree keeps it
+    // where an install does).
+    EXPECT_EQ(std::string::npos, played.output.find("WARNING")) << played.output;
     EXPECT_NE(std::string::npos, title.find("WM_NAME(STRING) = \"Velmar: first\"")) << title;
 
     // The window (800 x 600 at the top-left corner): sky above, grass below, the crate ahead.

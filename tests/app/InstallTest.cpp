@@ -25,11 +25,15 @@ TEST(InstallTest, TheInstalledProgramRunsAGameWithTheInstalledFont)
 
     // The game has no font of its own: the one found is the installed engine's.
     test::WriteFile("game/startup.lua", "LoadMaterial('defaultfont.ozf')\nprint('font asked for')\n");
+    // The control: the same program in a folder with no share/ beside it finds none.
+    const std::string alone = (dir.Path() / "alone" / "bin" / "velmar").string();
+    std::filesystem::create_directories(dir.Path() / "alone" / "bin");
+    std::filesystem::copy_file(VELMAR_BINARY, alone);
     const struct
     {
         std::string program;
         bool found;
-    } runs[] = {{root + "/usr/bin/velmar", true}, {VELMAR_BINARY, false}};
+    } runs[] = {{root + "/usr/bin/velmar", true}, {alone, false}};
     for (const auto& run : runs) {
         bool sent = false;
         const test::SProcessResult result = test::RunProcess(
