@@ -5,8 +5,9 @@
 -- window is closed, calling those functions back when their events happen.
 --
 -- Controls: move the mouse to look, hold the up arrow or W to run, S to step back,
--- A and D to turn, space or the left mouse button to fire. The score and the time of
--- play show in the top right corner. Close the window to quit. Everything the engine
+-- A and D to turn, space or the left mouse button to fire, F11 for full screen. The score
+-- and the time of play show in the top right corner. Escape frees the mouse pointer (a
+-- click takes it back); Q or closing the window quits. Everything the engine
 -- says goes to the console and to log.html in the folder the game was started from.
 --
 -- Every file named here is found on the search path: the working folder, then data/,
@@ -14,6 +15,7 @@
 -- textures in data/demo.pk3).
 
 print("Velmar demo: building the world")
+SetWindowTitle("Velmar demo: the robots' valley")
 
 ---------------------------------------------------------------------------------------
 -- Where things are. The height map is 257 x 257 pixels, 10 world units apart, so the
@@ -459,8 +461,17 @@ end
 -- arrow goes on.
 local TURN_SPEED = 2  -- radians a second, for A and D
 
+-- F11 switches between the window and full screen; Q ends the game as closing the window
+-- does. (Escape lets the pointer go, a click takes it back: the engine does that itself.)
+local fullscreen = false
 function DemoKey(key, down)
   if not down and (key == "w" or key == "s") then StopMoving(player) end
+  if down and key == "f11" then
+    fullscreen = not fullscreen
+    SetFullscreen(fullscreen)
+  elseif down and key == "q" then
+    Quit()
+  end
 end
 
 local shownSecond = 0
