@@ -183,21 +183,11 @@ std::vector<SNewFile> StarterGameFiles(const std::string& name)
 
     // The player: three boxes joined at their tags (legs, body, head), animated in place.
     const std::string hero = "data/models/players/hero/";
-    const struct
-    {
-        const char* part;
-        float size;
-        std::vector<std::string> tags;
-    } parts[] = {{"head", 0.5f, {}}, {"upper", 0.8f, {"tag_weapon", "tag_head"}}, {"lower", 1.0f, {"tag_torso"}}};
-    for (const auto& part : parts) {
-        md3::SBoxOptions box;
-        box.name = part.part;
-        box.size = part.size;
-        box.liftPerFrame = 0.0f;
-        box.tags = part.tags;
-        box.shader = "textures/hero.tga";
-        files.push_back({hero + part.part + ".md3", md3::WriteModel(md3::MakeBox(box))});
-    }
+    md3::SBoxOptions common;
+    common.liftPerFrame = 0.0f;
+    common.shader = "textures/hero.tga";
+    for (const md3::SBoxOptions& box : md3::BoxCharacterParts(common))
+        files.push_back({hero + box.name + ".md3", md3::WriteModel(md3::MakeBox(box))});
     md3::SAnimationConfig animations;
     animations.animations = md3::StandardAnimations(1, 10);
     files.push_back({hero + "animation.cfg", md3::WriteAnimationConfig(animations)});

@@ -33,8 +33,10 @@ CMaterial* LoadParticleMaterial(lua_State* L, int index)
     return name ? dynamic_cast<CMaterial*>(CMaterialManager::Get().LoadMaterial(name)) : nullptr;
 }
 
+// Named for particle systems alone: a unity build compiles this file beside others, and a template
+// called Register would win overload resolution over their own Register(CObject*).
 template <class System>
-System* Register(System* system)
+System* RegisterParticleSystem(System* system)
 {
     CPhysicsSpace& space = CPhysicsSpace::Get();
     space.AddObject(system);
@@ -131,7 +133,7 @@ int ScriptCreateLinearParticleSystem(lua_State* L)
         S::PushNil(L);
         return 1;
     }
-    S::PushHandle(L, Register(new CLinearParticleSystem(target, material, interval)));
+    S::PushHandle(L, RegisterParticleSystem(new CLinearParticleSystem(target, material, interval)));
     return 1;
 }
 
@@ -151,6 +153,6 @@ int ScriptCreateRadialParticleSystem(lua_State* L)
         CLog::Get().Warning(std::string("Particle count ") + (asked ? asked : "?") + " cut to " +
                             std::to_string(CParticleSystem::kMaxParticles));
     }
-    S::PushHandle(L, Register(new CRadialParticleSystem(centre, material, count)));
+    S::PushHandle(L, RegisterParticleSystem(new CRadialParticleSystem(centre, material, count)));
     return 1;
 }

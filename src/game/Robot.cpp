@@ -52,7 +52,8 @@ void ReportFailure(const std::exception& error)
     CLog::Get().Warning(std::string("A robot could not make something: ") + error.what());
 }
 
-void Register(CObject* object)
+// Robots and bombs both think and step.
+void RegisterRobotOrBomb(CObject* object)
 {
     CPhysicsSpace& space = CPhysicsSpace::Get();
     space.AddObject(object);
@@ -96,7 +97,7 @@ void CRobot::Think()
             auto* bomb = new CBomb;
             bomb->SetPosition(GetPosition() + CVector3(0.0f, -2.0f, 0.0f));
             bomb->SetLinearVelocity(GetLinearVelocity());
-            Register(bomb);
+            RegisterRobotOrBomb(bomb);
         } catch (const std::runtime_error& error) {
             ReportFailure(error);
         }
@@ -117,7 +118,7 @@ void CRobot::Think()
                 ReportFailure(error);
                 break;
             }
-            Register(robot);
+            RegisterRobotOrBomb(robot);
             const float r1 = float(RandomValue());
             const float r2 = float(RandomValue());
             robot->SetPosition(CVector3(r2 / float(kRandomMax) * (area.maxX - area.minX) + area.minX,
@@ -199,7 +200,7 @@ int ScriptCreateRobot(lua_State* L)
         S::PushNil(L);
         return 1;
     }
-    Register(robot);
+    RegisterRobotOrBomb(robot);
     S::PushHandle(L, robot);
     return 1;
 }

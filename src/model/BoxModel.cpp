@@ -67,4 +67,23 @@ SModel MakeBox(const SBoxOptions& options)
     return model;
 }
 
+std::vector<SBoxOptions> BoxCharacterParts(const SBoxOptions& common)
+{
+    const struct
+    {
+        const char* name;
+        float size;
+        std::vector<std::string> tags;
+    } parts[] = {{"head", 0.5f, {}}, {"upper", 0.8f, {"tag_weapon", "tag_head"}}, {"lower", 1.0f, {"tag_torso"}}};
+    std::vector<SBoxOptions> options;
+    for (const auto& part : parts) {
+        SBoxOptions box = common;
+        box.name = part.name;
+        box.size = part.size;
+        box.tags = part.tags;
+        options.push_back(std::move(box));
+    }
+    return options;
+}
+
 } // namespace md3

@@ -26,4 +26,9 @@ struct SBoxOptions
 // seen from outside, in one surface named "box".
 SModel MakeBox(const SBoxOptions& options);
 
+// The options of a box character's three parts, as the engine's MD3 characters are rigged: "head",
+// "upper" (tagged for the weapon and the head) and "lower" (tagged where the body sits), each with
+// its name, size and tags set and the rest as common gives them; a new list.
+std::vector<SBoxOptions> BoxCharacterParts(const SBoxOptions& common);
+
 } // namespace md3

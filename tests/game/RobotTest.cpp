@@ -14,6 +14,7 @@
 #include "physics/PhysicsSpace.h"
 
 #include <algorithm>
+#include <list>
 
 namespace {
 
@@ -43,6 +44,16 @@ protected:
             if (auto* t = dynamic_cast<T*>(object))
                 found.push_back(t);
         return found;
+    }
+
+    // Whether object is on both the think and the step list, as robots and bombs must be.
+    static bool ThinksAndSteps(CObject* object)
+    {
+        const CPhysicsSpace& space = CPhysicsSpace::Get();
+        const auto listed = [object](const std::list<CObject*>& list) {
+            return std::count(list.begin(), list.end(), object) == 1;
+        };
+        return listed(space.GetThinkers()) && listed(space.GetSteppers());
     }
 
     CRobot* MakeRobot(const CVector3& at)
@@ -106,6 +117,7 @@ TEST_F(RobotTest, ThreeRobotsMakeThreeMoreAndFourMakeNone)
     Frame(1000);
     EXPECT_EQ(6, CRobot::GetCount());
     for (CRobot* robot : InWorld<CRobot>()) {
+        EXPECT_TRUE(ThinksAndSteps(robot)) << "the script's and the ones robots made alike";
         const CVector3 p = robot->GetPosition();
         EXPECT_GE(p.x, 600.0f);
         EXPECT_LE(p.x, 900.0f);
@@ -193,6 +205,9 @@ TEST_F(RobotTest, BombsFallEveryFourSeconds)
     const auto bombs = InWorld<CBomb>();
     ASSERT_EQ(4u, bombs.size());
     EXPECT_NEAR(298.0f, bombs[0]->GetPosition().y, 0.5f) << "two units below its robot";
+    // A bomb off the step list would never check for its hit: it would come to rest and stay.
+    for (CBomb* bomb : bombs)
+        EXPECT_TRUE(ThinksAndSteps(bomb));
     Frame(4100);
     EXPECT_EQ(4u, InWorld<CBomb>().size()) << "one bomb each per four seconds";
 }

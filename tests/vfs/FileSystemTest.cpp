@@ -46,14 +46,27 @@ protected:
         const int result = CFileSystem::Get().Init(app.c_str());
         const std::string printed = testing::internal::GetCapturedStdout();
         if (console)
-            *console = test::Lines(printed);
+            *console = WithoutEngineShare(test::Lines(printed));
         return result;
+    }
+
+    // The lines without the one that mounts the engine's own share folder last, when the program
+    // has one beside it (the build tree keeps one, as an install does): the install test's matter.
+    static std::vector<std::string> WithoutEngineShare(std::vector<std::string> lines)
+    {
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+        const std::string share = CFileSystem::FindInstalledShareFolder(program);
+        if (share.empty())
+            return lines;
+        const std::string mount = "Added " + share + " to search path";
+        std::erase_if(lines, [&](const std::string& line) { return line.find(mount) != std::string::npos; });
+        return lines;
     }
 
     // The lines written to log.html since SetUp.
     std::vector<std::string> LogBody() const
     {
-        return test::Lines(test::ReadFile("log.html").substr(m_headerSize));
+        return WithoutEngineShare(test::Lines(test::ReadFile("log.html").substr(m_headerSize)));
     }
 
     test::CTempDir m_dir;
