@@ -18,6 +18,7 @@
 #include "game/PlayerController.h"
 #include "game/Projectile.h"
 #include "game/Robot.h"
+#include "game/SoundFunctions.h"
 #include "game/Terrain.h"
 #include "game/Weapon.h"
 #include "game/WorldFunctions.h"
@@ -34,6 +35,7 @@
 #include "render/WindowFunctions.h"
 #include "script/ScriptSystem.h"
 #include "script/ScriptableEntityFunctions.h"
+#include "sound/SoundEngine.h"
 #include "vfs/FileSystem.h"
 
 #include <charconv>
@@ -184,12 +186,14 @@ int InitEngine(const char* appPath)
     CTerrain::Get().Init();
     CMaterialManager::Get().Init();
     CModelManager::Get().Init();
+    CSoundEngine::Get().Init(); // without a device, one warning and silence: never a failed start
     RegisterScriptableEntityFunctions();
     RegisterLabelFunctions();
     RegisterWorldFunctions();
     RegisterTimeInputFunctions();
     RegisterGrabQuitFunctions();
     RegisterWindowFunctions();
+    RegisterSoundFunctions();
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("CreateNPC", ScriptCreateNPC);
     script.RegisterFunction("SetNPCCurrentWeapon", ScriptSetNPCCurrentWeapon);
@@ -336,6 +340,7 @@ constexpr SFrameStep kFrameSteps[] = {
     {"deletion", DeleteDeadObjects},
     {"physics", StepPhysics},
     {"player and lights", FollowPlayerAndLights},
+    {"sound", UpdateSoundFrame},
     {"GUI update", UpdateGUI},
     {"culling and drawing", DrawVisibleObjects},
     {"billboards", DrawBillboards},
@@ -367,6 +372,10 @@ int RunFrame()
 int ShutdownEngine()
 {
     CLog& log = CLog::Get();
+    // First: voices let go of the objects they follow before the objects go, and scripts'
+    // handles of sounds and voices read as gone from here on.
+    log.Info("Shutting down the sound");
+    CSoundEngine::Get().Shutdown();
     log.Info("Shutting down the terrain");
     CTerrain::Get().Shutdown();
     log.Info("Shutting down the renderer");

@@ -13,6 +13,8 @@ enum class EHandleKind : std::uint8_t
     Target, // a CScriptableEntityTarget: any object or resource
     Joint,  // an ODE joint
     Label,  // a text label on screen
+    Sound,  // a sound loaded for playing
+    Voice,  // a sound playing; gone once it ends
 };
 
 // A weak, copyable name for an engine object: a registry slot and the slot's

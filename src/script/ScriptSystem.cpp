@@ -598,6 +598,10 @@ const char* CScriptSystem::GetKindName(SHandle handle)
         return "joint";
     case EHandleKind::Label:
         return "label";
+    case EHandleKind::Sound:
+        return "sound";
+    case EHandleKind::Voice:
+        return "voice";
     case EHandleKind::Target:
         return static_cast<CScriptableEntityTarget*>(registry.Resolve(handle, EHandleKind::Target))
             ->GetKindName();

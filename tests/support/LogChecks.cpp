@@ -7,7 +7,7 @@ std::string ShutDownInOrder(const std::string& log, const std::string& after)
     std::size_t at = log.find(after);
     if (at == std::string::npos)
         return "the log never says \"" + after + "\"";
-    for (const char* step : {"Shutting down the terrain", "Shutting down the renderer",
+    for (const char* step : {"Shutting down the sound", "Shutting down the terrain", "Shutting down the renderer",
                              "Shutting down the collision space", "Shutting down the physics world",
                              "Shutting down the script host", "Shutting down the file system", "Closing the log"}) {
         const std::size_t next = log.find(step, at);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct ALCdevice;
+struct ALCcontext;
+
+// The sound output: OpenAL's default device and one context on it, current while this lives.
+// Not copyable; the context is released and destroyed and the device closed when it is destroyed.
+class CSoundDevice
+{
+public:
+    // Opens the default output and makes its context current; null, with why set, when there is
+    // no device to play on (a server, or no sound card).
+    static std::unique_ptr<CSoundDevice> Open(std::string* why);
+    ~CSoundDevice();
+    CSoundDevice(const CSoundDevice&) = delete;
+    CSoundDevice& operator=(const CSoundDevice&) = delete;
+
+    // Whether sources may place a two-channel sound in the world (AL_SOFT_source_spatialize);
+    // without it a stereo sound is heard as it is, wherever it plays.
+    bool CanSpatialize() const { return m_spatialize; }
+
+private:
+    CSoundDevice() = default;
+
+    ALCdevice* m_device = nullptr;
+    ALCcontext* m_context = nullptr;
+    bool m_spatialize = false;
+};
