@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-struct ALCdevice;
-struct ALCcontext;
+// OpenAL's own names for them (alc.h).
+struct ALCdevice_struct;
+struct ALCcontext_struct;
 
 // The sound output: OpenAL's default device and one context on it, current while this lives.
 // Not copyable; the context is released and destroyed and the device closed when it is destroyed.
@@ -25,7 +26,7 @@ public:
 private:
     CSoundDevice() = default;
 
-    ALCdevice* m_device = nullptr;
-    ALCcontext* m_context = nullptr;
+    ALCdevice_struct* m_device = nullptr;
+    ALCcontext_struct* m_context = nullptr;
     bool m_spatialize = false;
 };
