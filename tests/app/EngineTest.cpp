@@ -86,12 +86,12 @@ TEST(EngineTest, MissingStartupScriptEndsTheRunBeforeTheFirstFrame)
     const std::string log = test::ReadFile("log.html");
     EXPECT_NE(std::string::npos,
               log.find("<font color=\"red\"><b>ERROR:</b> Unable to run startup script! </font><br>\n"));
-    // After the failure only the seven shut-down steps are logged, a line each: no frame ran.
+    // After the failure only the eight shut-down steps are logged, a line each: no frame ran.
     const std::size_t failure = log.find("Unable to run startup script!");
     ASSERT_NE(std::string::npos, failure);
     const std::string after = log.substr(log.find('\n', failure) + 1);
     EXPECT_EQ("", test::ShutDownInOrder(after)) << after;
-    EXPECT_EQ(7, std::count(after.begin(), after.end(), '\n')) << after;
+    EXPECT_EQ(8, std::count(after.begin(), after.end(), '\n')) << after;
     ExpectStopped();
 }
 
