@@ -11,8 +11,8 @@
 -- says goes to the console and to log.html in the folder the game was started from.
 --
 -- Every file named here is found on the search path: the working folder, then data/,
--- then the folders and .pk3 archives inside data/ (this game keeps its meshes and
--- textures in data/demo.pk3).
+-- then the folders and .pk3 archives inside data/ (this game keeps its meshes,
+-- textures and sounds in data/demo.pk3).
 
 print("Velmar demo: building the world")
 SetWindowTitle("Velmar demo: the robots' valley")
@@ -86,6 +86,41 @@ LoadMaterial("smoke.tga")
 for _, file in ipairs({"crate.ozm", "rock.ozm", "gate.ozm", "walker.ozm", "cart.ozm", "radar.ozm",
                        "robot.ozm", "rocket.ozm", "hero.oz3", "guard.oz3", "launcher.oz3"}) do
   if not LoadModel(file) then print("Velmar demo: could not load " .. file) end
+end
+
+---------------------------------------------------------------------------------------
+-- Sound: effects heard from where they happen, and music
+---------------------------------------------------------------------------------------
+-- LoadSound reads a sound file once and shares it; PlaySound starts a voice of it and
+-- answers the voice's handle. Its second argument says where the voice plays: nil for a
+-- sound of the listener's own (the player's feet), a point {x, y, z}, or an object's
+-- handle, which the voice follows until it ends or the object is gone. The listener is
+-- the camera, so a rocket passing on the left is heard on the left. A looping voice
+-- plays on until StopSound, or until the object it follows is gone.
+-- (An engine built without sound has none of these functions; the demo is then silent.)
+local sounds = {}
+if LoadSound then
+  for _, name in ipairs({"launch", "hiss", "blast", "hum", "steps"}) do
+    sounds[name] = LoadSound("sounds/" .. name .. ".ogg")
+  end
+  -- Everything at full volume, the music at a third of it (both 0..1).
+  SetVolume(1, 0.35)
+  -- A voice is at full loudness within 15 units and fades with distance beyond, down
+  -- to what it has at 500 units: the robots in the valley, 100 units below the
+  -- arena, are heard, but softly.
+  SetSoundDistance(15, 500)
+  -- The music is read from its file as it plays, and starts over at its end.
+  PlayMusic("sounds/music.ogg", true)
+end
+
+-- Plays the sound of that name at where (as PlaySound takes it), looping it when loop
+-- is true; answers the voice, or nil when there is no such sound.
+local function Play(name, where, volume, pitch, loop)
+  local sound = sounds[name]
+  if not sound then return nil end
+  local voice = PlaySound(sound, where, volume, pitch)
+  if voice and loop then SetSoundLooping(voice, true) end
+  return voice
 end
 
 ---------------------------------------------------------------------------------------
@@ -188,6 +223,10 @@ local function LaunchRocket(weapon, aim, onDetonate)
   if not rocket then return nil end
   SetPosition(rocket, from)
   CreateLinearParticleSystem(rocket, "smoke.tga", 0.03)
+  -- The bang of the launch stays where it was fired; the hiss of the flight follows
+  -- the rocket, and ends with it.
+  Play("launch", from, 1, 1)
+  Play("hiss", rocket, 0.5, 1, true)
   local mind = CreateScriptableEntity()
   AttachScriptableEntityToTarget(mind, rocket)
   SetScriptableEntityEventFunction(mind, "OnDetonate", onDetonate)
@@ -226,6 +265,7 @@ end
 -- at the start of the next frame.
 function PlayerRocketDetonated(entity)
   local at = GetPosition(GetScriptableEntityTarget(entity))
+  Play("blast", at, 1, 1)
   if not GetClosestRobot(at[1], at[2], at[3]) then return end
   local score = GetScriptableEntityProperty(game, "score") + 1
   SetScriptableEntityProperty(game, "score", score)
@@ -252,9 +292,33 @@ end
 -- the engine's own patrol area, the stretch below the gate (ROBOT_AREAS[1]); the
 -- player's hits send them along the valley (see PlayerRocketDetonated).
 ---------------------------------------------------------------------------------------
+-- Each robot hums as it flies: a looping voice that follows it, and ends when the robot
+-- is gone. The engine sends robots of its own, whose handles the script is never given,
+-- so the frame function also looks round the robots' area for robots not heard yet (see
+-- DemoFrame). A robot has one handle, which serves as a table key.
+local humming, hummed = {}, 0
+local function Hum(robot)
+  if robot and not humming[robot] then
+    humming[robot] = true
+    -- Pitches from 0.9 to 1.1 in turn (1 plays the sound as made), so that together the
+    -- robots beat and swarm rather than drone as one.
+    hummed = hummed + 1
+    Play("hum", robot, 0.6, 0.9 + 0.05 * (hummed % 5), true)
+  end
+end
+
+-- Lets go of the robots that are gone (a gone handle prints as "handle (gone)"), so the
+-- table does not grow over a long game.
+local function ForgetWreckedRobots()
+  for robot in pairs(humming) do
+    if tostring(robot) == "handle (gone)" then humming[robot] = nil end
+  end
+end
+
 for i = 1, 4 do
   local robot = CreateRobot()
   SetPosition(robot, 700 + 25 * i, 60, 700 + 12 * i)
+  Hum(robot)
 end
 
 ---------------------------------------------------------------------------------------
@@ -362,6 +426,7 @@ end
 
 function GuardRocketDetonated(entity)
   local at = GetPosition(GetScriptableEntityTarget(entity))
+  Play("blast", at, 1, 1)
   if GetClosestRobot(at[1], at[2], at[3]) then print("A guard hit a robot") end
 end
 
@@ -475,11 +540,22 @@ function DemoKey(key, down)
 end
 
 local shownSecond = 0
+-- The footsteps' voice while the player runs (W, the up arrow or S held), else nil; the
+-- steps are the player's own, heard from no place.
+local footsteps = nil
+local robotsLookedFor = 0
 function DemoFrame(seconds)
   if IsKeyDown("w") then
     MoveForward(player)
   elseif IsKeyDown("s") then
     MoveBackward(player)
+  end
+  local running = IsKeyDown("w") or IsKeyDown("up") or IsKeyDown("s")
+  if running and not footsteps then
+    footsteps = Play("steps", nil, 0.7, 1, true)
+  elseif not running and footsteps then
+    StopSound(footsteps)
+    footsteps = nil
   end
   -- Positive yaw turns to the left, as the mouse does moving left.
   local turn = (IsKeyDown("a") and 1 or 0) - (IsKeyDown("d") and 1 or 0)
@@ -493,6 +569,14 @@ function DemoFrame(seconds)
   if messageUntil > 0 and now >= messageUntil then
     messageUntil = 0
     ShowLabel(messageLabel, false)
+  end
+  -- Once a second, a robot near the middle of the robots' area that is not humming yet
+  -- (one the engine sent) starts to.
+  if now >= robotsLookedFor + 1 then
+    robotsLookedFor = now
+    ForgetWreckedRobots()
+    local middle = AreaMiddle(robotArea)
+    Hum(GetClosestRobot(middle[1], middle[2], middle[3]))
   end
 end
 

@@ -1,8 +1,9 @@
 // The demo world as the build assembles it: the engine, started on a copy of the game
 // folder's data (game/data/ in the build tree), loads everything velmar-demo-world made,
-// meshes and textures through demo.pk3, without a warning; the walker stands and swings its
-// legs, and a frame of the arena shows the terrain's colours and the props. That frame is
-// kept as demo-world.png beside this test's build folder, for people to look at.
+// meshes and textures through demo.pk3, without a warning, and finds the demo's sounds in
+// it too; the walker stands and swings its legs, and a frame of the arena shows the
+// terrain's colours and the props. That frame is kept as demo-world.png beside this test's
+// build folder, for people to look at.
 
 #include "support/LoadingFixture.h"
 #include "support/VideoTest.h"
@@ -113,7 +114,8 @@ protected:
 
 TEST_F(DemoWorldDisplayTest, EveryAssetLoadsThroughTheArchiveWithoutAWarning)
 {
-    ASSERT_FALSE(fs::exists("data/models") || fs::exists("data/textures")) << "meshes and textures lie loose";
+    ASSERT_FALSE(fs::exists("data/models") || fs::exists("data/textures") || fs::exists("data/sounds"))
+        << "meshes, textures or sounds lie loose";
     const std::vector<std::string> console = test::Console([&] {
         EXPECT_EQ("true", Eval("LoadTerrainHeightmap('heightmap.tga')"));
         EXPECT_EQ("true", Eval("SetTerrainMaterial('textures/terrain.tga')"));
@@ -134,6 +136,9 @@ TEST_F(DemoWorldDisplayTest, EveryAssetLoadsThroughTheArchiveWithoutAWarning)
 
     EXPECT_EQ(256u, CTerrain::Get().GetBlocks().size());
     EXPECT_TRUE(FromArchive("textures/terrain.tga"));
+    // velmar-demo-sounds' files, which the game's script loads.
+    for (const char* sound : {"launch", "hiss", "blast", "hum", "steps", "music"})
+        EXPECT_TRUE(FromArchive(std::string("sounds/") + sound + ".ogg")) << sound;
     for (const CTerrainBlock* block : CTerrain::Get().GetBlocks())
         ASSERT_NE(nullptr, block->GetMaterial());
 
