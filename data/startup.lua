@@ -97,24 +97,21 @@ end
 -- handle, which the voice follows until it ends or the object is gone. The listener is
 -- the camera, so a rocket passing on the left is heard on the left. A looping voice
 -- plays on until StopSound, or until the object it follows is gone.
--- (An engine built without sound has none of these functions; the demo is then silent.)
 local sounds = {}
-if LoadSound then
-  for _, name in ipairs({"launch", "hiss", "blast", "hum", "steps"}) do
-    sounds[name] = LoadSound("sounds/" .. name .. ".ogg")
-  end
-  -- Everything at full volume, the music at a third of it (both 0..1).
-  SetVolume(1, 0.35)
-  -- A voice is at full loudness within 15 units and fades with distance beyond, down
-  -- to what it has at 500 units: the robots in the valley, 100 units below the
-  -- arena, are heard, but softly.
-  SetSoundDistance(15, 500)
-  -- The music is read from its file as it plays, and starts over at its end.
-  PlayMusic("sounds/music.ogg", true)
+for _, name in ipairs({"launch", "hiss", "blast", "hum", "steps"}) do
+  sounds[name] = LoadSound("sounds/" .. name .. ".ogg")
 end
+-- Everything at full volume, the music at a third of it (both 0..1).
+SetVolume(1, 0.35)
+-- A voice is at full loudness within 15 units and fades with distance beyond, down
+-- to what it has at 500 units: the robots in the valley, 100 units below the
+-- arena, are heard, but softly.
+SetSoundDistance(15, 500)
+-- The music is read from its file as it plays, and starts over at its end.
+PlayMusic("sounds/music.ogg", true)
 
 -- Plays the sound of that name at where (as PlaySound takes it), looping it when loop
--- is true; answers the voice, or nil when there is no such sound.
+-- is true; answers the voice, or nil when the sound could not be loaded.
 local function Play(name, where, volume, pitch, loop)
   local sound = sounds[name]
   if not sound then return nil end
