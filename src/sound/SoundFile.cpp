@@ -25,7 +25,8 @@
 // (libsndfile itself cuts a WAV's claimed data down to the bytes the file has.)
 //
 // A truncated file decodes what is there: the frames before the cut are the sound, and one
-// warning says how many of the claimed frames came. A decoding error midway ends the sound the
+// warning says how many of the claimed frames came (libsndfile claims no length for an Ogg file
+// cut inside a page: such a sound is decoded up to the limit and refused beyond it). A decoding error midway ends the sound the
 // same way, with libsndfile's reason; a stream answers it with -1 from then on, even after Rewind.
 // Every loop reads at most the claimed frames, and each pass reads some or stops, so none can spin.
 
@@ -34,6 +35,8 @@ namespace {
 // Frames read from libsndfile at a time when decoding whole; also how far ahead of the frames
 // that came the buffer may grow.
 constexpr std::int64_t kSoundChunkFrames = 16384;
+// What libsndfile claims for a file whose end it could not find (an Ogg file cut short).
+constexpr std::int64_t kSoundLengthUnknown = SF_COUNT_MAX;
 
 struct SSoundFileIo
 {
@@ -217,34 +220,44 @@ bool DecodeSound(const std::string& name, SSoundFormat* format, std::vector<std:
     if (!stream)
         return false;
     const SSoundFormat& found = stream->GetFormat();
-    if (found.frames > kMaxDecodedSoundFrames) {
+    const bool known = found.frames != kSoundLengthUnknown;
+    if (known && found.frames > kMaxDecodedSoundFrames) {
         WarnSound(name, std::to_string(found.frames) + " frames (at most " + std::to_string(kMaxDecodedSoundFrames) +
                             " in a sound decoded whole)");
         return false;
     }
+    // One frame past the limit tells a sound of unknown length that is too long.
+    const std::int64_t limit = known ? found.frames : kMaxDecodedSoundFrames + 1;
     const std::size_t channels = static_cast<std::size_t>(found.channels);
     std::vector<std::int16_t> decoded;
     std::int64_t done = 0;
-    while (done < found.frames) {
-        const std::int64_t want = std::min(kSoundChunkFrames, found.frames - done);
+    while (done < limit) {
+        const std::int64_t want = std::min(kSoundChunkFrames, limit - done);
         if (decoded.size() < static_cast<std::size_t>(done + want) * channels) {
             // Grows with what came, never past the claim.
-            const std::int64_t grown = std::min(found.frames, std::max(done * 2, done + kSoundChunkFrames));
+            const std::int64_t grown = std::min(limit, std::max(done * 2, done + kSoundChunkFrames));
             decoded.resize(static_cast<std::size_t>(grown) * channels);
         }
         const long got = stream->Read(decoded.data() + static_cast<std::size_t>(done) * channels, static_cast<long>(want));
         if (got < 0)
             break; // warned
         if (got == 0) {
-            WarnSound(name, "truncated (" + std::to_string(done) + " of " + std::to_string(found.frames) + " frames)");
+            if (known)
+                WarnSound(name, "truncated (" + std::to_string(done) + " of " + std::to_string(found.frames) + " frames)");
             break;
         }
         done += got;
     }
+    if (done > kMaxDecodedSoundFrames) {
+        WarnSound(name, "more than " + std::to_string(kMaxDecodedSoundFrames) + " frames (in a sound decoded whole)");
+        return false;
+    }
     decoded.resize(static_cast<std::size_t>(done) * channels);
     decoded.shrink_to_fit();
     *samples = std::move(decoded);
-    if (format)
+    if (format) {
         *format = found;
+        format->frames = done;
+    }
     return true;
 }
