@@ -16,8 +16,8 @@
 // chunk whose size lies), which then reads as the end, and a search-path file, which answers a
 // short read with nothing, is only ever asked for the bytes it still has.
 //
-// Only WAV, Ogg and FLAC are read: libsndfile recognises a dozen more containers by their bytes,
-// and every one of them is more code a hostile file could reach.
+// Only WAV (integer and float PCM, u-law, A-law, IMA and Microsoft ADPCM), Ogg (Vorbis, Opus) and
+// FLAC are read, so that a WAV file's samples are at most two to a byte beside its block headers.
 //
 // The header is checked before anything is allocated; its frame count is a claim, never a size
 // to reserve. A sound decoded whole grows as frames actually arrive, at most to the claim, so a
@@ -114,11 +114,37 @@ std::string SoundLibraryReason(SNDFILE* sndfile)
     return reason;
 }
 
-bool IsReadSoundContainer(int format)
+// The containers and encodings a game's sounds come in. libsndfile recognises a dozen more
+// containers by their bytes and reads many more encodings inside a WAV file (GSM, G.72x, MPEG
+// among them), and every one of them is more code a hostile file could reach.
+bool IsReadSoundFormat(int format)
 {
-    const int container = format & SF_FORMAT_TYPEMASK;
-    return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_OGG ||
-           container == SF_FORMAT_FLAC;
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+        switch (encoding) {
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW:
+        case SF_FORMAT_IMA_ADPCM:
+        case SF_FORMAT_MS_ADPCM:
+            return true;
+        default:
+            return false;
+        }
+    case SF_FORMAT_OGG:
+        return encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS;
+    case SF_FORMAT_FLAC:
+        return encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_24;
+    default:
+        return false;
+    }
 }
 
 void WarnSound(const std::string& name, const std::string& reason)
@@ -159,8 +185,8 @@ std::unique_ptr<CSoundStream> CSoundStream::Open(const std::string& name)
         WarnSound(name, "not a sound file (" + SoundLibraryReason(nullptr) + ")");
         return nullptr;
     }
-    if (!IsReadSoundContainer(info.format)) {
-        WarnSound(name, "not a WAV, Ogg or FLAC file");
+    if (!IsReadSoundFormat(info.format)) {
+        WarnSound(name, "not a WAV, Ogg or FLAC file of an encoding the engine reads");
         return nullptr;
     }
     if (info.channels < 1 || info.channels > kMaxSoundChannels) {

@@ -119,9 +119,13 @@ std::string EncodedSoundBytes(ESoundContainer container, int channels, int rate,
     SF_INFO info = {};
     info.channels = channels;
     info.samplerate = rate;
-    info.format = container == ESoundContainer::Ogg    ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
-                  : container == ESoundContainer::Flac ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
-                                                       : SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    switch (container) {
+    case ESoundContainer::Ogg: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
+    case ESoundContainer::Flac: info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16; break;
+    case ESoundContainer::Aiff: info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16; break;
+    case ESoundContainer::WavGsm: info.format = SF_FORMAT_WAV | SF_FORMAT_GSM610; break;
+    case ESoundContainer::WavImaAdpcm: info.format = SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM; break;
+    }
     SF_VIRTUAL_IO io = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
     SMemorySoundFile file;
     SNDFILE* sndfile = sf_open_virtual(&io, SFM_WRITE, &info, &file);

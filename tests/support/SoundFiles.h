@@ -30,7 +30,9 @@ enum class ESoundContainer
 {
     Ogg,  // Ogg Vorbis, lossy
     Flac, // FLAC, 16-bit, lossless
-    Aiff, // AIFF, 16-bit: a sound file of a kind the engine does not read
+    Aiff,   // AIFF, 16-bit: a container the engine does not read
+    WavGsm, // WAV holding GSM 6.10: an encoding the engine does not read
+    WavImaAdpcm, // WAV holding IMA ADPCM, lossy
 };
 
 // samples encoded into container by libsndfile's writer; "" when it could not.
