@@ -29,6 +29,14 @@ constexpr long kStreamFrames = 4 * kMaxDecodedSoundFrames;
 
 } // namespace
 
+// libsndfile 1.2 leaves libvorbis's stream description allocated when an Ogg Vorbis file it
+// recognised fails to open (some 6 KB a file; see docs/reliability.md). Any other leak still counts:
+// a sound file the reader left open would show libsndfile's own allocations.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::Start(argc, argv, fuzz::EStart::Files);
