@@ -26,8 +26,9 @@
 //
 // A truncated file decodes what is there: the frames before the cut are the sound, and one
 // warning says how many of the claimed frames came (libsndfile claims no length for an Ogg file
-// cut inside a page: such a sound is decoded up to the limit and refused beyond it). A decoding error midway ends the sound the
-// same way, with libsndfile's reason; a stream answers it with -1 from then on, even after Rewind.
+// cut inside a page: such a sound is decoded up to the limit and refused beyond it). A decoding
+// error midway ends the sound the same way, with libsndfile's reason; a stream answers it with -1
+// from then on, even after Rewind.
 // Every loop reads at most the claimed frames, and each pass reads some or stops, so none can spin.
 
 namespace {
@@ -147,7 +148,7 @@ bool IsReadSoundFormat(int format)
     }
 }
 
-void WarnSound(const std::string& name, const std::string& reason)
+void WarnSoundFile(const std::string& name, const std::string& reason)
 {
     CLog::Get().Warning(name + ": " + reason);
 }
@@ -182,24 +183,24 @@ std::unique_ptr<CSoundStream> CSoundStream::Open(const std::string& name)
     SF_INFO info = {};
     state->sndfile = sf_open_virtual(&g_soundFileIo, SFM_READ, &info, &state->io);
     if (!state->sndfile) {
-        WarnSound(name, "not a sound file (" + SoundLibraryReason(nullptr) + ")");
+        WarnSoundFile(name, "not a sound file (" + SoundLibraryReason(nullptr) + ")");
         return nullptr;
     }
     if (!IsReadSoundFormat(info.format)) {
-        WarnSound(name, "not a WAV, Ogg or FLAC file of an encoding the engine reads");
+        WarnSoundFile(name, "not a WAV, Ogg or FLAC file of an encoding the engine reads");
         return nullptr;
     }
     if (info.channels < 1 || info.channels > kMaxSoundChannels) {
-        WarnSound(name, std::to_string(info.channels) + " channels (at most " + std::to_string(kMaxSoundChannels) + ")");
+        WarnSoundFile(name, std::to_string(info.channels) + " channels (at most " + std::to_string(kMaxSoundChannels) + ")");
         return nullptr;
     }
     if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
-        WarnSound(name, "rate " + std::to_string(info.samplerate) + " Hz (" + std::to_string(kMinSoundRate) + " to " +
+        WarnSoundFile(name, "rate " + std::to_string(info.samplerate) + " Hz (" + std::to_string(kMinSoundRate) + " to " +
                             std::to_string(kMaxSoundRate) + ")");
         return nullptr;
     }
     if (info.frames < 0) {
-        WarnSound(name, std::to_string(info.frames) + " frames");
+        WarnSoundFile(name, std::to_string(info.frames) + " frames");
         return nullptr;
     }
     // Samples beyond the 16-bit range come out at its ends rather than wrapped round.
@@ -225,7 +226,7 @@ long CSoundStream::Read(std::int16_t* out, long frames)
     if (got > 0)
         return static_cast<long>(std::min<sf_count_t>(got, frames));
     if (sf_error(m_state->sndfile) != SF_ERR_NO_ERROR) {
-        WarnSound(m_state->name, "cannot be decoded (" + SoundLibraryReason(m_state->sndfile) + ")");
+        WarnSoundFile(m_state->name, "cannot be decoded (" + SoundLibraryReason(m_state->sndfile) + ")");
         m_state->bad = true;
         return -1;
     }
@@ -248,7 +249,7 @@ bool DecodeSound(const std::string& name, SSoundFormat* format, std::vector<std:
     const SSoundFormat& found = stream->GetFormat();
     const bool known = found.frames != kSoundLengthUnknown;
     if (known && found.frames > kMaxDecodedSoundFrames) {
-        WarnSound(name, std::to_string(found.frames) + " frames (at most " + std::to_string(kMaxDecodedSoundFrames) +
+        WarnSoundFile(name, std::to_string(found.frames) + " frames (at most " + std::to_string(kMaxDecodedSoundFrames) +
                             " in a sound decoded whole)");
         return false;
     }
@@ -269,13 +270,13 @@ bool DecodeSound(const std::string& name, SSoundFormat* format, std::vector<std:
             break; // warned
         if (got == 0) {
             if (known)
-                WarnSound(name, "truncated (" + std::to_string(done) + " of " + std::to_string(found.frames) + " frames)");
+                WarnSoundFile(name, "truncated (" + std::to_string(done) + " of " + std::to_string(found.frames) + " frames)");
             break;
         }
         done += got;
     }
     if (done > kMaxDecodedSoundFrames) {
-        WarnSound(name, "more than " + std::to_string(kMaxDecodedSoundFrames) + " frames (in a sound decoded whole)");
+        WarnSoundFile(name, "more than " + std::to_string(kMaxDecodedSoundFrames) + " frames (in a sound decoded whole)");
         return false;
     }
     decoded.resize(static_cast<std::size_t>(done) * channels);
