@@ -16,8 +16,8 @@
 // chunk whose size lies), which then reads as the end, and a search-path file, which answers a
 // short read with nothing, is only ever asked for the bytes it still has.
 //
-// Only WAV, Ogg and FLAC are read: libsndfile recognises a dozen more containers by their bytes,
-// and every one of them is more code a hostile file could reach.
+// Only WAV (integer and float PCM, u-law, A-law, IMA and Microsoft ADPCM), Ogg (Vorbis, Opus) and
+// FLAC are read, so that a WAV file's samples are at most two to a byte beside its block headers.
 //
 // The header is checked before anything is allocated; its frame count is a claim, never a size
 // to reserve. A sound decoded whole grows as frames actually arrive, at most to the claim, so a
@@ -25,8 +25,10 @@
 // (libsndfile itself cuts a WAV's claimed data down to the bytes the file has.)
 //
 // A truncated file decodes what is there: the frames before the cut are the sound, and one
-// warning says how many of the claimed frames came. A decoding error midway ends the sound the
-// same way, with libsndfile's reason; a stream answers it with -1 from then on, even after Rewind.
+// warning says how many of the claimed frames came (libsndfile claims no length for an Ogg file
+// cut inside a page: such a sound is decoded up to the limit and refused beyond it). A decoding
+// error midway ends the sound the same way, with libsndfile's reason; a stream answers it with -1
+// from then on, even after Rewind.
 // Every loop reads at most the claimed frames, and each pass reads some or stops, so none can spin.
 
 namespace {
@@ -34,6 +36,8 @@ namespace {
 // Frames read from libsndfile at a time when decoding whole; also how far ahead of the frames
 // that came the buffer may grow.
 constexpr std::int64_t kSoundChunkFrames = 16384;
+// What libsndfile claims for a file whose end it could not find (an Ogg file cut short).
+constexpr std::int64_t kSoundLengthUnknown = SF_COUNT_MAX;
 
 struct SSoundFileIo
 {
@@ -111,14 +115,40 @@ std::string SoundLibraryReason(SNDFILE* sndfile)
     return reason;
 }
 
-bool IsReadSoundContainer(int format)
+// The containers and encodings a game's sounds come in. libsndfile recognises a dozen more
+// containers by their bytes and reads many more encodings inside a WAV file (GSM, G.72x, MPEG
+// among them), and every one of them is more code a hostile file could reach.
+bool IsReadSoundFormat(int format)
 {
-    const int container = format & SF_FORMAT_TYPEMASK;
-    return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_OGG ||
-           container == SF_FORMAT_FLAC;
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+        switch (encoding) {
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW:
+        case SF_FORMAT_IMA_ADPCM:
+        case SF_FORMAT_MS_ADPCM:
+            return true;
+        default:
+            return false;
+        }
+    case SF_FORMAT_OGG:
+        return encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS;
+    case SF_FORMAT_FLAC:
+        return encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_24;
+    default:
+        return false;
+    }
 }
 
-void WarnSound(const std::string& name, const std::string& reason)
+void WarnSoundFile(const std::string& name, const std::string& reason)
 {
     CLog::Get().Warning(name + ": " + reason);
 }
@@ -153,24 +183,24 @@ std::unique_ptr<CSoundStream> CSoundStream::Open(const std::string& name)
     SF_INFO info = {};
     state->sndfile = sf_open_virtual(&g_soundFileIo, SFM_READ, &info, &state->io);
     if (!state->sndfile) {
-        WarnSound(name, "not a sound file (" + SoundLibraryReason(nullptr) + ")");
+        WarnSoundFile(name, "not a sound file (" + SoundLibraryReason(nullptr) + ")");
         return nullptr;
     }
-    if (!IsReadSoundContainer(info.format)) {
-        WarnSound(name, "not a WAV, Ogg or FLAC file");
+    if (!IsReadSoundFormat(info.format)) {
+        WarnSoundFile(name, "not a WAV, Ogg or FLAC file of an encoding the engine reads");
         return nullptr;
     }
     if (info.channels < 1 || info.channels > kMaxSoundChannels) {
-        WarnSound(name, std::to_string(info.channels) + " channels (at most " + std::to_string(kMaxSoundChannels) + ")");
+        WarnSoundFile(name, std::to_string(info.channels) + " channels (at most " + std::to_string(kMaxSoundChannels) + ")");
         return nullptr;
     }
     if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
-        WarnSound(name, "rate " + std::to_string(info.samplerate) + " Hz (" + std::to_string(kMinSoundRate) + " to " +
+        WarnSoundFile(name, "rate " + std::to_string(info.samplerate) + " Hz (" + std::to_string(kMinSoundRate) + " to " +
                             std::to_string(kMaxSoundRate) + ")");
         return nullptr;
     }
     if (info.frames < 0) {
-        WarnSound(name, std::to_string(info.frames) + " frames");
+        WarnSoundFile(name, std::to_string(info.frames) + " frames");
         return nullptr;
     }
     // Samples beyond the 16-bit range come out at its ends rather than wrapped round.
@@ -196,7 +226,7 @@ long CSoundStream::Read(std::int16_t* out, long frames)
     if (got > 0)
         return static_cast<long>(std::min<sf_count_t>(got, frames));
     if (sf_error(m_state->sndfile) != SF_ERR_NO_ERROR) {
-        WarnSound(m_state->name, "cannot be decoded (" + SoundLibraryReason(m_state->sndfile) + ")");
+        WarnSoundFile(m_state->name, "cannot be decoded (" + SoundLibraryReason(m_state->sndfile) + ")");
         m_state->bad = true;
         return -1;
     }
@@ -217,34 +247,44 @@ bool DecodeSound(const std::string& name, SSoundFormat* format, std::vector<std:
     if (!stream)
         return false;
     const SSoundFormat& found = stream->GetFormat();
-    if (found.frames > kMaxDecodedSoundFrames) {
-        WarnSound(name, std::to_string(found.frames) + " frames (at most " + std::to_string(kMaxDecodedSoundFrames) +
+    const bool known = found.frames != kSoundLengthUnknown;
+    if (known && found.frames > kMaxDecodedSoundFrames) {
+        WarnSoundFile(name, std::to_string(found.frames) + " frames (at most " + std::to_string(kMaxDecodedSoundFrames) +
                             " in a sound decoded whole)");
         return false;
     }
+    // One frame past the limit tells a sound of unknown length that is too long.
+    const std::int64_t limit = known ? found.frames : kMaxDecodedSoundFrames + 1;
     const std::size_t channels = static_cast<std::size_t>(found.channels);
     std::vector<std::int16_t> decoded;
     std::int64_t done = 0;
-    while (done < found.frames) {
-        const std::int64_t want = std::min(kSoundChunkFrames, found.frames - done);
+    while (done < limit) {
+        const std::int64_t want = std::min(kSoundChunkFrames, limit - done);
         if (decoded.size() < static_cast<std::size_t>(done + want) * channels) {
             // Grows with what came, never past the claim.
-            const std::int64_t grown = std::min(found.frames, std::max(done * 2, done + kSoundChunkFrames));
+            const std::int64_t grown = std::min(limit, std::max(done * 2, done + kSoundChunkFrames));
             decoded.resize(static_cast<std::size_t>(grown) * channels);
         }
         const long got = stream->Read(decoded.data() + static_cast<std::size_t>(done) * channels, static_cast<long>(want));
         if (got < 0)
             break; // warned
         if (got == 0) {
-            WarnSound(name, "truncated (" + std::to_string(done) + " of " + std::to_string(found.frames) + " frames)");
+            if (known)
+                WarnSoundFile(name, "truncated (" + std::to_string(done) + " of " + std::to_string(found.frames) + " frames)");
             break;
         }
         done += got;
     }
+    if (done > kMaxDecodedSoundFrames) {
+        WarnSoundFile(name, "more than " + std::to_string(kMaxDecodedSoundFrames) + " frames (in a sound decoded whole)");
+        return false;
+    }
     decoded.resize(static_cast<std::size_t>(done) * channels);
     decoded.shrink_to_fit();
     *samples = std::move(decoded);
-    if (format)
+    if (format) {
         *format = found;
+        format->frames = done;
+    }
     return true;
 }

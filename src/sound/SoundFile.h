@@ -17,7 +17,8 @@ struct SSoundFormat
 {
     int channels = 0;        // 1 or 2
     int rate = 0;            // samples a second per channel
-    std::int64_t frames = 0; // frames the header claims (a frame: one sample per channel)
+    std::int64_t frames = 0; // frames the header claims (a frame: one sample per channel); from
+                             // DecodeSound, the frames decoded
 };
 
 // The limits a file must keep to be read at all.
