@@ -106,8 +106,12 @@ void Start(int* argc, char*** argv, EStart what)
 
     // The engine reports every load on the console; millions of runs would drown the fuzzer's
     // own lines and spend their time writing. A stream in a failed state drops output at once.
-    if (std::getenv("VELMAR_FUZZ_VERBOSE") == nullptr)
+    // The log's echo writes to C's stdout itself, so that goes too; libFuzzer speaks on stderr.
+    if (std::getenv("VELMAR_FUZZ_VERBOSE") == nullptr) {
         std::cout.setstate(std::ios::badbit);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr)
+            std::fprintf(stderr, "velmar fuzz: the console stays on (no /dev/null)\n");
+    }
 
     const std::string app = std::filesystem::read_symlink("/proc/self/exe").string();
     if (what == EStart::Engine || what == EStart::Window) {
