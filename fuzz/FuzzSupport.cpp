@@ -103,6 +103,8 @@ void Start(int* argc, char*** argv, EStart what)
     if (what != EStart::Window)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Sound plays into OpenAL Soft's silent output: no sound card is asked for.
+    setenv("ALSOFT_DRIVERS", "null", 0);
 
     // The engine reports every load on the console; millions of runs would drown the fuzzer's
     // own lines and spend their time writing. A stream in a failed state drops output at once.

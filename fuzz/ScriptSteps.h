@@ -29,7 +29,7 @@ inline constexpr int kMaxFrames = 48;
 inline constexpr std::uint32_t kKept = 64;
 
 // Every engine function a script can call: the first 53, then the author's functions.
-inline constexpr std::array<const char*, 84> kFunctions = {
+inline constexpr std::array<const char*, 92> kFunctions = {
     "GetPosition", "SetPosition", "SetRotation", "ApplyForce", "GetForward", "SetForward", "CreateDooDad",
     "LoadTerrainHeightmap", "SetTerrainMaterial", "CreateScriptableEntity", "AttachScriptableEntityToTarget",
     "GetScriptableEntityTarget", "CreateScriptableEntityProperty", "GetScriptableEntityProperty",
@@ -51,7 +51,10 @@ inline constexpr std::array<const char*, 84> kFunctions = {
     // Text on screen.
     "CreateLabel", "SetLabelText", "SetLabelPosition", "SetLabelColor", "ShowLabel", "ShowFrameRate",
     // The window.
-    "SetMouseGrab", "Quit", "SetWindowTitle", "SetFullscreen"};
+    "SetMouseGrab", "Quit", "SetWindowTitle", "SetFullscreen",
+    // Sound.
+    "LoadSound", "PlaySound", "StopSound", "SetSoundLooping", "PlayMusic", "StopMusic", "SetVolume",
+    "SetSoundDistance"};
 
 // The numbers an argument can be: the ordinary ones a game passes and the awkward ones a careless
 // script might.
@@ -69,7 +72,9 @@ inline constexpr const char* kNames[] = {"crate.ozm", "walker.ozm", "hero.oz3", 
                                          // Frame and key functions of the prelude (Boom fails every time),
                                          // key names known and not, and text no font has.
                                          "Tick", "OnKey", "Boom", "a", "up", "left shift", "f1", "escape",
-                                         "no such key", "Score: 12", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xff\x01"};
+                                         "no such key", "Score: 12", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xff\x01",
+                                         // A sound of the world, a missing one, and a file that is no sound.
+                                         "tone.wav", "missing.ogg"};
 
 // What an argument is, and what it reads after its kind.
 enum class EArgument : std::uint32_t

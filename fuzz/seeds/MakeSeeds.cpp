@@ -564,10 +564,38 @@ Seeds ScriptSeeds()
     author.Call("Quit");
     author.Frame(16);
 
+    // Sound: a sound played where the listener is, at a point and following an object, looped,
+    // stopped; music from a file that is no sound and from a missing one; volumes and distances
+    // beyond their ranges.
+    CScriptProgram sound;
+    sound.Call("LoadModel", {Name("crate.ozm")});
+    const auto box = sound.Call("CreateDooDad", {Name("crate.ozm")});
+    const auto tone = sound.Call("LoadSound", {Name("tone.wav")});
+    sound.CallAnsweringNil("LoadSound", {Name("missing.ogg")});
+    sound.CallAnsweringNil("LoadSound", {Name("flat.tga")});
+    const auto own = sound.Call("PlaySound", {tone});
+    const auto there = sound.Call("PlaySound", {tone, Vector(10, 0, 0), Number(0.5), Number(2)});
+    const auto follows = sound.Call("PlaySound", {tone, box, Number(1), Number(1)});
+    sound.Call("SetSoundLooping", {follows, Boolean(true)});
+    sound.Call("SetSoundDistance", {Number(10), Number(1000)});
+    sound.Call("SetVolume", {Number(1), Number(0.5)});
+    sound.Frame(16);
+    sound.CallAnsweringNil("PlaySound", {tone, Vector(kNaN, 0, 0), Number(kInfinity), Number(-1)});
+    sound.Call("SetVolume", {Number(2), Number(-1)});
+    sound.Call("SetSoundDistance", {Number(100), Number(1)});
+    sound.Call("StopSound", {there});
+    sound.Call("StopSound", {own});
+    sound.Call("PlayMusic", {Name("tone.wav"), Boolean(true)});
+    sound.Frame(100);
+    sound.Call("PlayMusic", {Name("missing.ogg")});
+    sound.Call("PlayMusic", {Name("flat.tga")});
+    sound.Call("StopMusic");
+    sound.Frame(16);
+
     return {{"player-and-robots", player.Bytes()},     {"rocket-and-prop", rocket.Bytes()},
             {"walker-fires-rockets", walker.Bytes()},  {"fog-shading-materials", looks.Bytes()},
             {"joints-and-sliders", joints.Bytes()},    {"entities-and-events", events.Bytes()},
-            {"authors-functions", author.Bytes()}};
+            {"authors-functions", author.Bytes()}, {"sound", sound.Bytes()}};
 }
 
 struct STarget

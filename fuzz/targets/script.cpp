@@ -77,6 +77,18 @@ void WriteWorld()
     fuzz::WriteFile("data/parts.obj", "v -0.5 -0.5 -0.5\nv 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv -0.5 0.5 -0.5\n"
                                       "vt 0 0\nvn 0 0 -1\ng body\nf 1/1/1 3/1/1 2/1/1\nf 1/1/1 4/1/1 3/1/1\n");
     fuzz::WriteFile("data/crate.ozm", "<model file='parts.obj'>" + box + "</model>");
+    // A tenth of a second of a rising tone: 8 kHz mono 16-bit WAV.
+    std::string tone = "RIFF";
+    const auto u32 = [&tone](std::uint32_t v) { for (int i = 0; i < 4; ++i) tone += char(v >> (8 * i)); };
+    const auto u16 = [&tone](std::uint16_t v) { tone += char(v); tone += char(v >> 8); };
+    u32(36 + 1600);
+    tone += "WAVEfmt ";
+    u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+    tone += "data";
+    u32(1600);
+    for (int i = 0; i < 800; ++i)
+        u16(std::uint16_t((i * 97) % 20000 - 10000));
+    fuzz::WriteFile("data/tone.wav", tone);
     fuzz::WriteFile("data/rocket.ozm", "<model file='parts.obj'/>");
     fuzz::WriteFile("data/robot.ozm", "<model file='parts.obj'><box_body name='b' mass='30' x='1' y='1' z='1'>" + box +
                                           "</box_body></model>");
