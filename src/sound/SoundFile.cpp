@@ -39,6 +39,11 @@ constexpr std::int64_t kSoundChunkFrames = 16384;
 // What libsndfile claims for a file whose end it could not find (an Ogg file cut short).
 constexpr std::int64_t kSoundLengthUnknown = SF_COUNT_MAX;
 
+} // namespace
+
+// Named rather than private: CSoundStream::SState, declared in the header, holds one.
+namespace soundio {
+
 struct SSoundFileIo
 {
     CFile* file = nullptr;
@@ -46,6 +51,12 @@ struct SSoundFileIo
     std::int64_t position = 0;   // where libsndfile believes it is (may lie past the end)
     std::int64_t filePosition = 0; // where the CFile is
 };
+
+} // namespace soundio
+
+using soundio::SSoundFileIo;
+
+namespace {
 
 sf_count_t SoundIoLength(void* user)
 {
