@@ -6,9 +6,13 @@
 // call or more). A coroutine inherits the hook of the thread that made it, so a loop inside one
 // is watched as well.
 //
-// An interrupt is what Lua's own interpreter does on Ctrl-C: lua_sethook only stores four values,
-// so a signal handler may call it; the hook it sets runs at the next instruction, call or return,
-// and raises the error there. The hook then stays set at every instruction for as long as the
+// A quit signal usually lands while a script that is not stuck runs (the game calls its scripts
+// every frame): such a call is let end as it would, and the game ends in order without an error.
+// Only a call still running kGrace after the hook first saw the request is interrupted.
+//
+// The interrupt itself is what Lua's own interpreter does on Ctrl-C: a hook at every instruction,
+// call and return that raises the error there. The request only sets a flag, which the steady
+// count's hook reads within a few milliseconds. Once raised, the hook stays set at every instruction for as long as the
 // engine's call runs: a script that catches the error with pcall fails again at its next
 // instruction, outside the pcall, and cannot go on. A coroutine that was running is stopped by its
 // own hook at its next steady count, and sets its resumer's hook as well.
@@ -39,6 +43,9 @@ constexpr int kSteadyCount = 1 << 20;
 // The console's pace: about 0.04 s of script (see CConsole::KeepFlowing).
 constexpr unsigned kTicksPerConsoleCheck = 8;
 constexpr auto kLookPause = std::chrono::milliseconds(50);
+// How long a call may go on after a quit request before it is interrupted: far more than any
+// frame's script, far less than a player waits.
+constexpr auto kGrace = std::chrono::milliseconds(250);
 constexpr int kEveryInstruction = LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT;
 
 lua_State* volatile s_state = nullptr;
@@ -50,6 +57,10 @@ unsigned long s_runs = 0;
 unsigned long s_runsSeen = 0;
 unsigned s_ticks = 0;
 std::chrono::steady_clock::time_point s_lastLook;
+// When the hook first saw the request during an engine call, and whether the grace is over.
+bool s_requestSeen = false;
+std::chrono::steady_clock::time_point s_requestSeenAt;
+bool s_raising = false;
 
 void Hook(lua_State* L, lua_Debug* event);
 
@@ -89,6 +100,16 @@ void Hook(lua_State* L, lua_Debug* event)
         KeepWatch();
     if (!s_requested || s_depth == 0)
         return;
+    if (!s_raising) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!s_requestSeen) {
+            s_requestSeen = true;
+            s_requestSeenAt = now;
+        }
+        if (now - s_requestSeenAt < kGrace)
+            return;
+        s_raising = true;
+    }
     if (event->event != LUA_HOOKCOUNT && lua_getinfo(L, "S", event) && *event->what == 'C')
         return;
     Arm(L);
@@ -103,6 +124,8 @@ void Hook(lua_State* L, lua_Debug* event)
 void Install(lua_State* L)
 {
     s_requested = 0;
+    s_requestSeen = false;
+    s_raising = false;
     s_depth = 0;
     Disarm(L);
     s_state = L;
@@ -116,9 +139,8 @@ void Forget()
 
 void Request()
 {
+    // The steady count's hook sees it within a few milliseconds; the grace starts there.
     s_requested = 1;
-    if (lua_State* L = s_state; L != nullptr && s_depth > 0)
-        Arm(L);
 }
 
 bool WasRequested()

@@ -16,8 +16,9 @@ void Install(lua_State* L);
 // Forgets the interpreter (before it is closed): a later interrupt is only noted.
 void Forget();
 
-// Interrupts the running script at its next instruction, and every script after it. Only sets
-// values: safe inside a signal handler.
+// Interrupts the running script once it has gone on a quarter of a second (one that ends sooner
+// ends as it would), and skips every script call after it. Only sets a flag: safe inside a signal
+// handler.
 void Request();
 // Whether an interrupt was requested since Install.
 bool WasRequested();

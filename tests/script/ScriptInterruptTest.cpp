@@ -98,6 +98,17 @@ TEST_F(ScriptInterruptTest, AStuckScriptFailsWithInterruptedAndNothingRunsAfterI
     }
 }
 
+TEST_F(ScriptInterruptTest, AQuitSignalLetsACallThatEndsSoonEndWithoutAnError)
+{
+    // As a Ctrl-C or SIGTERM lands in the middle of a frame's event: the event goes on to its end.
+    ASSERT_EQ("", Run("function F() RaiseTerm() local n = 0 for i = 1, 200000 do n = n + i end done = n end"));
+    std::string console;
+    EXPECT_EQ(0, CallF(&console)) << console;
+    EXPECT_EQ(std::string::npos, console.find("interrupted")) << console;
+    EXPECT_EQ("20000100000", Eval("string.format('%d', done)"));
+    EXPECT_TRUE(CInput::Get().IsQuitRequested()) << "the game still ends";
+}
+
 TEST_F(ScriptInterruptTest, WithoutAnInterruptScriptsRunLongAndTheQueueKeepsItsEvents)
 {
     // A call of about half a second, several looks at SDL's queue long: the queue's key press is
