@@ -95,15 +95,19 @@ public:
         return at != before && std::sscanf(output.c_str() + at, "pos %f %f %f", x, &y, z) == 3;
     }
 
-    test::SProcessResult Run(const std::function<void()>& play, std::chrono::seconds limit)
+    // more: further environment variables for the game ("NAME=value").
+    test::SProcessResult Run(const std::function<void()>& play, std::chrono::seconds limit,
+                             const std::vector<std::string>& more = {})
     {
+        std::vector<std::string> environment = {m_screen.DisplayVariable()};
+        environment.insert(environment.end(), more.begin(), more.end());
         std::atomic<bool> done{false};
         std::thread player([&] {
             play();
             done = true;
         });
         const test::SProcessResult result =
-            test::RunProcess(VELMAR_BINARY, {}, {m_screen.DisplayVariable()}, limit, [&](const std::string& all) {
+            test::RunProcess(VELMAR_BINARY, {}, environment, limit, [&](const std::string& all) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_output = all;
                 return done ? SIGTERM : 0;
@@ -246,6 +250,8 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
 
 // A minute of battle: robots bomb, explode and call in more, guards and the player fire
 // rockets; the game keeps drawing frames and ends in order on SIGTERM.
+// Played on a machine with no sound device (a server, CI without a sound card): the game plays
+// silently and says so once.
 TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
 {
     test::CTempDir dir;
@@ -278,7 +284,7 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
             }
             reportsAfter = reports();
         },
-        180s);
+        180s, {"ALSOFT_DRIVERS=no-such-driver"});
 
     ASSERT_TRUE(started) << result.output.substr(0, 4000);
     EXPECT_FALSE(result.timedOut);
@@ -288,6 +294,11 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
     EXPECT_EQ(std::string::npos, result.output.find("Script error")) << result.output.substr(0, 4000);
     const std::string log = test::ReadFile("log.html");
     EXPECT_EQ(std::string::npos, log.find("ERROR:"));
+    std::size_t warnings = 0;
+    for (std::size_t at = log.find("WARNING:"); at != std::string::npos; at = log.find("WARNING:", at + 1))
+        ++warnings;
+    EXPECT_EQ(1u, warnings) << "only the missing sound device:\n" << log.substr(0, 4000);
+    EXPECT_NE(std::string::npos, log.find("No sound: ")) << log.substr(0, 4000);
     EXPECT_EQ("", test::ShutDownInOrder(log));
 }
 
