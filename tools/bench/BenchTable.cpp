@@ -14,6 +14,7 @@
 #include "PhysicsRows.h"
 #include "RowRunner.h"
 #include "ScriptRows.h"
+#include "SoundRows.h"
 #include "StartupRows.h"
 #include "TablePrinter.h"
 
@@ -76,6 +77,8 @@ int ParseOptions(int argc, char** argv, SOptions* options)
 
 int main(int argc, char** argv)
 {
+    // Sound rows measure the engine's work, not a sound card's: OpenAL Soft's silent output.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     if (const int child = RunLoadingChild(argc, argv); child >= 0)
         return child;
     if (const int child = RunFirstFrameChild(argc, argv); child >= 0)
@@ -99,7 +102,7 @@ int main(int argc, char** argv)
         // join this list; each keeps its own world inside its setUp and tearDown.
         std::vector<SBenchRow> rows;
         for (auto&& group : {MakeCullingRows(world), MakeScriptRows(), MakeDeletionRows(), MakeLoadingRows(),
-                              MakePhysicsRows()})
+                              MakePhysicsRows(), MakeSoundRows()})
             rows.insert(rows.end(), group.begin(), group.end());
 
         std::vector<SBenchResult> results;
