@@ -69,8 +69,20 @@ class CMovedObject : public test::CCameraHolder
 {
 public:
     CVector3 GetPosition() override { return m_position; }
+    CVector3 GetLinearVelocity() override { return m_velocity; }
     CVector3 m_position;
+    CVector3 m_velocity;
 };
+
+// The frequency of one channel between two times, from its rising zero crossings.
+double Frequency(const test::SWave& wave, int channel, double from, double to)
+{
+    const auto first = std::size_t(from * wave.rate), last = std::size_t(to * wave.rate);
+    int rising = 0;
+    for (std::size_t i = first + 1; i < last && (i + 1) * wave.channels <= wave.samples.size(); ++i)
+        rising += wave.samples[(i - 1) * wave.channels + channel] < 0 && wave.samples[i * wave.channels + channel] >= 0;
+    return rising / (to - from);
+}
 
 // The listener stands at kEar facing +Z with +Y up: its left is +X.
 constexpr CVector3 kEar{5.0f, 2.0f, -3.0f};
@@ -194,6 +206,22 @@ TEST_F(SoundHearingTest, AVoiceFollowsItsObjectUntilTheObjectIsGone)
     EXPECT_EQ("handle (gone)", Eval("tostring(looping)"));
     EXPECT_EQ("voice", Eval("tostring(once):sub(1, 5)"));
     EXPECT_EQ(1, CSoundEngine::Get().GetVoiceCount());
+}
+
+TEST_F(SoundHearingTest, AVoiceComingNearerSoundsHigherAndGoingAwayLower)
+{
+    // 30 units ahead, coming at 100 units a second and then going away as fast: OpenAL's Doppler
+    // with its speed of sound (343.3) makes the 440 Hz tone about 621 Hz, then about 341 Hz.
+    Restart();
+    m_mover.m_position = kEar + CVector3(0.0f, 0.0f, 30.0f);
+    m_mover.m_velocity = CVector3(0.0f, 0.0f, -100.0f);
+    ASSERT_EQ("true", Eval("SetSoundLooping(PlaySound(tone, mover), true)"));
+    Play(0.3);
+    m_mover.m_velocity = CVector3(0.0f, 0.0f, 100.0f);
+    Play(0.3);
+    const test::SWave wave = Heard();
+    EXPECT_GT(Frequency(wave, 0, 0.08, 0.25), 1.2 * 440.0);
+    EXPECT_LT(Frequency(wave, 0, 0.4, 0.55), 0.85 * 440.0);
 }
 
 TEST_F(SoundHearingTest, ALoopingVoicePlaysUntilStoppedAndNothingAfter)
