@@ -65,7 +65,7 @@ SCommandLine ParseCommandLine(int argc, const char* const* argv)
                 return value;
             return i + 1 < argc ? argv[++i] : nullptr;
         };
-        const bool takesValue = name == "--fps" || name == "--new";
+        const bool takesValue = name == "--fps" || name == "--new" || name == "--record" || name == "--replay";
         if (valueInline && !takesValue)
             return RefuseLine(line, "option " + std::string(name) + " takes no value");
 
@@ -91,6 +91,13 @@ SCommandLine ParseCommandLine(int argc, const char* const* argv)
             if (text == nullptr || *text == '\0')
                 return RefuseLine(line, "--new needs the folder to write the new game into");
             line.newFolder = text;
+        } else if (name == "--record" || name == "--replay") {
+            const char* text = takeValue();
+            if (text == nullptr || *text == '\0')
+                return RefuseLine(line, std::string(name) + " needs the recording's file name");
+            (name == "--record" ? line.recordFile : line.replayFile) = text;
+        } else if (name == "--watch") {
+            line.watch = true;
         } else {
             return RefuseLine(line, "unknown option " + std::string(name));
         }
@@ -104,6 +111,11 @@ SCommandLine ParseCommandLine(int argc, const char* const* argv)
         if (!line.gameFolder.empty())
             return RefuseLine(line, "--new writes a new game: give it no game folder to run as well");
         line.action = SCommandLine::EAction::NewGame;
+    } else if (!line.recordFile.empty() && !line.replayFile.empty()) {
+        return RefuseLine(line, "--record and --replay do not go together: a replay takes no input to record");
+    } else if (line.watch && !line.replayFile.empty()) {
+        // A replay must meet the files the recorded run met: it never reloads of its own accord.
+        return RefuseLine(line, "--watch and --replay do not go together: a replay reloads where the recording did");
     }
     return line;
 }
@@ -118,6 +130,11 @@ std::string UsageText()
            "  --fps N           at most N frames a second, as SetFrameRateLimit(N); 0: no limit\n"
            "  --quiet           the engine's own messages go to the log only; the game's prints,\n"
            "                    warnings and errors still show\n"
+           "  --record FILE     play as usual and write the play-through (clock, input, checksums of\n"
+           "                    the world) to FILE\n"
+           "  --replay FILE     play FILE's recorded play-through back, as fast as frames draw; exit 1\n"
+           "                    when the world comes out other than it was recorded\n"
+           "  --watch           reload the game whenever one of its files changes (F5 reloads in any run)\n"
            "  --new FOLDER      write a small game to start from into FOLDER (new or empty), then stop\n"
            "  --help            show this text and stop\n"
            "  --version         show the engine's version and stop\n"

@@ -20,6 +20,9 @@ struct SCommandLine
     bool quiet = false;
     bool fullscreen = false;
     double fps = -1.0; // as SetFrameRateLimit's argument; negative when not given
+    std::string recordFile; // --record: where the play-through is written; empty when not asked
+    std::string replayFile; // --replay: the recording to play back; empty when not asked
+    bool watch = false;     // --watch: reload the game when one of its files changes
     std::string error; // one line, without the program's name
 };
 

@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     }
 
     CLog::Get().SetQuiet(line.quiet);
-    const SStartOptions options{line.fullscreen, line.fps};
+    const SStartOptions options{line.fullscreen, line.fps, line.recordFile, line.replayFile, line.watch};
     if (StartEngine(appPath.empty() ? nullptr : appPath.c_str(), options) != 0) {
         std::fprintf(stderr, "velmar: %s\n", GetStartFailure().c_str());
         return 1;

@@ -19,6 +19,9 @@ struct SStartOptions
 {
     bool fullscreen = false; // the window opens in full screen
     double frameRateLimit = -1.0; // as SetFrameRateLimit, before and after startup.lua; negative: none
+    std::string recordFile;       // write the play-through here; empty: no recording
+    std::string replayFile;       // play this recording back instead of live input; empty: live
+    bool watch = false;           // reload the game when one of its files changes
 };
 
 // Starts the subsystems and runs startup.lua once; 0, or -1 after logging "Unable to

@@ -106,6 +106,9 @@ int CInput::Poll()
     if (IsQuitRequested())
         return -1;
     m_keyEvents.clear();
+    // Presses carry the character they type (for text entry such as the in-game console); SDL
+    // forgets the setting when its video restarts, and keeping it on costs a flag.
+    SDL_EnableUNICODE(1);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -114,7 +117,8 @@ int CInput::Poll()
             return -1;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            m_keyEvents.push_back({int(event.key.keysym.sym), event.type == SDL_KEYDOWN});
+            m_keyEvents.push_back({int(event.key.keysym.sym), event.type == SDL_KEYDOWN,
+                                   event.type == SDL_KEYDOWN ? std::uint16_t(event.key.keysym.unicode) : std::uint16_t(0)});
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE && IsMouseHeld())
                 m_letGo = true;
             break;

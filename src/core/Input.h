@@ -10,6 +10,7 @@ struct SKeyEvent
 {
     int key;   // SDL key code
     bool down; // pressed (true) or released
+    std::uint16_t unicode = 0; // the character a press types (shift and layout applied); 0 for none
 };
 
 // The keyboard and mouse state, gathered once per frame from SDL's event queue.

@@ -91,4 +91,35 @@ TEST(CommandLineTest, AWrongLineIsRefusedWithItsReason)
     EXPECT_NE(std::string::npos, UsageText().find("--fps N")) << UsageText();
 }
 
+TEST(CommandLineTest, RecordReplayAndWatchTakeTheirFilesAndRefuseEachOther)
+{
+    const SCommandLine recorded = Parse({"--record", "play.vrec", "game", "--watch"});
+    EXPECT_EQ(int(SCommandLine::EAction::Run), int(recorded.action)) << recorded.error;
+    EXPECT_EQ("play.vrec", recorded.recordFile);
+    EXPECT_EQ("", recorded.replayFile);
+    EXPECT_TRUE(recorded.watch);
+    EXPECT_EQ("game", recorded.gameFolder);
+    const SCommandLine replayed = Parse({"--replay=play.vrec"});
+    EXPECT_EQ(int(SCommandLine::EAction::Run), int(replayed.action)) << replayed.error;
+    EXPECT_EQ("play.vrec", replayed.replayFile);
+    EXPECT_FALSE(replayed.watch);
+
+    const struct
+    {
+        std::vector<const char*> args;
+        const char* reason;
+    } refused[] = {
+        {{"--record"}, "--record needs the recording's file name"},
+        {{"--replay="}, "--replay needs the recording's file name"},
+        {{"--record", "a", "--replay", "b"}, "do not go together"},
+        {{"--replay", "a", "--watch"}, "do not go together"},
+        {{"--watch=yes"}, "takes no value"},
+    };
+    for (const auto& c : refused) {
+        const SCommandLine parsed = Parse(c.args);
+        EXPECT_EQ(int(SCommandLine::EAction::UsageError), int(parsed.action)) << c.reason;
+        EXPECT_NE(std::string::npos, parsed.error.find(c.reason)) << parsed.error;
+    }
+}
+
 } // namespace
