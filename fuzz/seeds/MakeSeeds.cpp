@@ -15,6 +15,7 @@
 #include "BoxModel.h"
 #include "MD3Writer.h"
 #include "support/ImageWriter.h"
+#include "support/RecordingFiles.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 
@@ -598,6 +599,25 @@ Seeds ScriptSeeds()
             {"authors-functions", author.Bytes()}, {"sound", sound.Bytes()}};
 }
 
+// Whole recordings: the sample play-through with checks now and then, one without frames, and one
+// whose last frame was cut by a quit with many checks of many items.
+Seeds RecordingSeeds()
+{
+    SRecordingHeader header;
+    header.engineVersion = "0.0.4";
+    header.scriptChecksum = 0x0123456789ABCDEFull;
+    header.epoch = 1797206400;
+    std::vector<SRecordedFrame> many;
+    for (int i = 0; i < 40; ++i)
+        for (const SRecordedFrame& frame : test::SampleFrames())
+            if (frame.input.events.empty() || frame.input.events.back().type != SInputFrame::EEvent::Quit)
+                many.push_back(frame);
+    many.push_back(test::SampleFrames().back());
+    return {{"sample", test::RecordingBytes(header, test::SampleFrames(), 3)},
+            {"empty", test::RecordingBytes(header, {}, 60)},
+            {"long", test::RecordingBytes(header, many, 60, 40)}};
+}
+
 struct STarget
 {
     const char* name;
@@ -610,7 +630,7 @@ const STarget kTargets[] = {
     {"md3", Md3Seeds},             {"animation", AnimationSeeds}, {"xml", XmlSeeds},
     {"definition", DefinitionSeeds}, {"character", CharacterSeeds}, {"font", FontSeeds},
     {"image", PictureSeeds},       {"heightmap", HeightmapSeeds}, {"texture", PictureSeeds},
-    {"script", ScriptSeeds},
+    {"script", ScriptSeeds},       {"recording", RecordingSeeds},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/FrameScript.h"
 #include "app/GrabQuitFunctions.h"
 #include "app/NewGame.h"
+#include "app/PlayThrough.h"
 #include "app/TimeInputFunctions.h"
 #include "core/Console.h"
 #include "core/Input.h"
@@ -98,8 +99,10 @@ int main(int argc, char** argv)
     }
     while (RunFrame() == 0) {
     }
+    // Before the shut-down: a recording's last check reads the world as the last frame left it.
+    const int status = CPlayThrough::Get().Finish();
     ShutdownEngine();
-    return 0;
+    return status;
 }
 
 namespace {
@@ -135,6 +138,8 @@ const std::string& GetStartFailure()
 int StartEngine(const char* appPath, const SStartOptions& options)
 {
     s_startFailure.clear();
+    // A replay runs faster than sound plays: it plays as a game without a device does.
+    CSoundEngine::Get().SetSilent(!options.replayFile.empty());
     if (InitEngine(appPath) != 0) {
         CLog::Get().Error("Unable to initialize!");
         ShutdownEngine();
@@ -146,6 +151,12 @@ int StartEngine(const char* appPath, const SStartOptions& options)
         CRenderer::Get().SetFullscreen(true);
     if (options.frameRateLimit >= 0.0)
         CFrameScript::Get().SetFrameRateLimit(options.frameRateLimit);
+    if (std::string why; CPlayThrough::Get().Begin(options.recordFile, options.replayFile, &why) != 0) {
+        s_startFailure = why;
+        CLog::Get().Error(why);
+        ShutdownEngine();
+        return -1;
+    }
     const int ran = CScriptSystem::Get().RunStartupScript();
     // What the start-up script printed comes before the first frame, not at its end.
     CConsole::Get().Flush();
@@ -153,9 +164,11 @@ int StartEngine(const char* appPath, const SStartOptions& options)
     if (ran != 0 && !CInput::Get().IsQuitRequested()) {
         s_startFailure = WhyTheScriptDidNotRun();
         CLog::Get().Error("Unable to run startup script!");
+        CPlayThrough::Get().Finish();
         ShutdownEngine();
         return -1;
     }
+    CPlayThrough::Get().AfterStartup();
     if (options.frameRateLimit >= 0.0)
         CFrameScript::Get().SetFrameRateLimit(options.frameRateLimit);
     return 0;
@@ -224,15 +237,14 @@ namespace {
 int KeepFontAndReadClock()
 {
     CMaterialManager::Get().LoadMaterial("defaultfont.ozf");
-    CTimer::Get().WaitForNextFrame();
-    CTimer::Get().Update();
+    CPlayThrough::Get().ReadClock();
     return 0;
 }
 
 int ReadInput()
 {
     CInput& input = CInput::Get();
-    if (input.Poll() != 0)
+    if (CPlayThrough::Get().Poll() != 0)
         return -1;
     CFrameScript& frameScript = CFrameScript::Get();
     frameScript.RunKeyFunction(input.GetKeyEvents());
@@ -324,6 +336,13 @@ int EndFrame()
     return 0;
 }
 
+// The recording's checks every so many frames, or a replay's comparison with them.
+int CheckPlayThrough()
+{
+    CPlayThrough::Get().EndFrame();
+    return 0;
+}
+
 // The frame's console lines (the engine's and the scripts' prints) leave in one write when they
 // go to a file or a pipe (see CConsole).
 int FlushConsole()
@@ -346,6 +365,7 @@ constexpr SFrameStep kFrameSteps[] = {
     {"billboards", DrawBillboards},
     {"GUI drawing", DrawGUI},
     {"buffer swap", EndFrame},
+    {"recording", CheckPlayThrough},
     {"console", FlushConsole},
 };
 

@@ -60,6 +60,16 @@ CInput& CInput::Get()
 
 void CInput::CatchQuitSignals()
 {
+    Reset();
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void CInput::Reset()
+{
     g_quitSignal = 0;
     m_quitRequested = false;
     m_mouseGrab = EMouseGrab::FollowLook;
@@ -68,11 +78,10 @@ void CInput::CatchQuitSignals()
     m_swallowLeft = false;
     m_focused = true;
     m_shown = true;
-    struct sigaction action {};
-    action.sa_handler = OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    m_frame.Clear();
+    m_keyEvents.clear();
+    std::fill(std::begin(m_keys), std::end(m_keys), std::uint8_t(0));
+    m_polled = false;
 }
 
 void CInput::SetQuitSignalListener(void (*listener)())
@@ -103,9 +112,37 @@ bool CInput::TakeQuitEvent()
 
 int CInput::Poll()
 {
+    if (!Gather())
+        return -1;
+    return Apply();
+}
+
+int CInput::PollFrom(const SInputFrame& frame)
+{
     if (IsQuitRequested())
         return -1;
-    m_keyEvents.clear();
+    m_frame = frame;
+    return Apply();
+}
+
+void CInput::DiscardLiveEvents()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT)
+            m_quitRequested = true;
+}
+
+bool CInput::Gather()
+{
+    using E = SInputFrame::EEvent;
+    m_frame.Clear();
+    if (IsQuitRequested()) {
+        m_frame.events.push_back({E::Quit});
+        return false;
+    }
     // Presses carry the character they type (for text entry such as the in-game console); SDL
     // forgets the setting when its video restarts, and keeping it on costs a flag.
     SDL_EnableUNICODE(1);
@@ -113,43 +150,79 @@ int CInput::Poll()
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            m_quitRequested = true;
-            return -1;
+            // Later events stay queued, and the state is not read: the game is over.
+            m_frame.events.push_back({E::Quit});
+            return false;
         case SDL_KEYDOWN:
+            m_frame.events.push_back({E::KeyDown, std::uint16_t(event.key.keysym.sym), event.key.keysym.unicode});
+            break;
         case SDL_KEYUP:
-            m_keyEvents.push_back({int(event.key.keysym.sym), event.type == SDL_KEYDOWN,
-                                   event.type == SDL_KEYDOWN ? std::uint16_t(event.key.keysym.unicode) : std::uint16_t(0)});
-            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE && IsMouseHeld())
-                m_letGo = true;
+            m_frame.events.push_back({E::KeyUp, std::uint16_t(event.key.keysym.sym)});
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (m_letGo && event.button.button <= SDL_BUTTON_RIGHT) {
-                m_letGo = false;
-                m_swallowLeft = m_swallowLeft || event.button.button == SDL_BUTTON_LEFT;
-            }
+            m_frame.events.push_back({E::ButtonDown, event.button.button});
             break;
         case SDL_ACTIVEEVENT:
             if (event.active.state & SDL_APPINPUTFOCUS)
-                m_focused = event.active.gain != 0;
+                m_frame.events.push_back({E::Focus, std::uint16_t(event.active.gain != 0)});
             if (event.active.state & SDL_APPACTIVE)
-                m_shown = event.active.gain != 0;
+                m_frame.events.push_back({E::Shown, std::uint16_t(event.active.gain != 0)});
             break;
         default:
             break;
         }
     }
+    m_frame.buttons = SDL_GetMouseState(&m_frame.mouseX, &m_frame.mouseY);
+    SDL_GetRelativeMouseState(&m_frame.motionX, &m_frame.motionY);
+    if (const Uint8* keys = SDL_GetKeyState(nullptr)) {
+        for (int key = 0; key < kKeyCount; ++key)
+            if ((keys[key] != 0) != (m_keys[key] != 0))
+                m_frame.toggled.push_back(std::uint16_t(key));
+    }
+    return true;
+}
 
-    const Uint8 buttons = SDL_GetMouseState(nullptr, nullptr);
+int CInput::Apply()
+{
+    using E = SInputFrame::EEvent;
+    m_keyEvents.clear();
+    for (const SInputFrame::SEvent& event : m_frame.events) {
+        switch (event.type) {
+        case E::Quit:
+            m_quitRequested = true;
+            return -1;
+        case E::KeyDown:
+        case E::KeyUp:
+            m_keyEvents.push_back({int(event.code), event.type == E::KeyDown, event.unicode});
+            if (event.type == E::KeyDown && event.code == SDLK_ESCAPE && IsMouseHeld())
+                m_letGo = true;
+            break;
+        case E::ButtonDown:
+            if (m_letGo && event.code <= SDL_BUTTON_RIGHT) {
+                m_letGo = false;
+                m_swallowLeft = m_swallowLeft || event.code == SDL_BUTTON_LEFT;
+            }
+            break;
+        case E::Focus:
+            m_focused = event.code != 0;
+            break;
+        case E::Shown:
+            m_shown = event.code != 0;
+            break;
+        }
+    }
+
+    const std::uint8_t buttons = m_frame.buttons;
     m_left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
     m_swallowLeft = m_swallowLeft && m_left;
     m_left = m_left && !m_swallowLeft;
     m_middle = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
     m_right = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
-
-    // Read here, once a frame, so that the built-in mouse look and the scripts see the same motion.
-    SDL_GetRelativeMouseState(&m_motionX, &m_motionY);
-
-    m_keys = SDL_GetKeyState(nullptr);
+    // Read once a frame, so that the built-in mouse look and the scripts see the same motion.
+    for (const std::uint16_t key : m_frame.toggled)
+        if (key < kKeyCount)
+            m_keys[key] = m_keys[key] ? 0 : 1;
+    m_polled = true;
     return 0;
 }
 
@@ -173,7 +246,7 @@ void CInput::UpdateMouseGrab(bool lookOn)
 
 bool CInput::IsKeyDown(int key) const
 {
-    if (!m_keys || key < 0 || key >= kKeyCount)
+    if (!m_polled || key < 0 || key >= kKeyCount)
         return false;
     return m_keys[key] != 0;
 }
@@ -190,15 +263,18 @@ void CInput::GetMouseButtons(bool* left, bool* middle, bool* right) const
 
 void CInput::GetMouseState(int* x, int* y) const
 {
-    SDL_GetMouseState(x, y);
+    if (x)
+        *x = m_frame.mouseX;
+    if (y)
+        *y = m_frame.mouseY;
 }
 
 void CInput::GetMouseMotion(int* dx, int* dy) const
 {
     if (dx)
-        *dx = m_motionX;
+        *dx = m_frame.motionX;
     if (dy)
-        *dy = m_motionY;
+        *dy = m_frame.motionY;
 }
 
 int CInput::FindKey(std::string_view name)

@@ -13,6 +13,41 @@ struct SKeyEvent
     std::uint16_t unicode = 0; // the character a press types (shift and layout applied); 0 for none
 };
 
+// What one poll took from outside: the events that matter to the game, in order, and the pointer
+// and key state read after them. A live poll gathers it from SDL; a replay supplies a recorded one.
+struct SInputFrame
+{
+    enum class EEvent : std::uint8_t
+    {
+        KeyDown,    // code: key, unicode: the character typed
+        KeyUp,      // code: key
+        ButtonDown, // code: SDL button number
+        Focus,      // code: 1 gained, 0 lost
+        Shown,      // code: 1 shown, 0 minimised
+        Quit,       // the window's close, or a quit signal seen at the poll: the poll ends here
+    };
+    struct SEvent
+    {
+        EEvent type;
+        std::uint16_t code = 0;
+        std::uint16_t unicode = 0;
+    };
+
+    std::vector<SEvent> events;
+    std::uint8_t buttons = 0;         // SDL's button mask after the events
+    int motionX = 0, motionY = 0;     // relative motion summed since the last poll
+    int mouseX = 0, mouseY = 0;       // the pointer's place in the window
+    std::vector<std::uint16_t> toggled; // keys whose held state changed since the last poll
+
+    void Clear()
+    {
+        events.clear();
+        toggled.clear();
+        buttons = 0;
+        motionX = motionY = mouseX = mouseY = 0;
+    }
+};
+
 // The keyboard and mouse state, gathered once per frame from SDL's event queue.
 class CInput
 {
@@ -30,10 +65,21 @@ public:
     // and motion state; returns 0, or -1 at once when the game is to end (IsQuitRequested; later
     // events stay queued, the state is not refreshed).
     int Poll();
+    // The same with frame (a recorded poll) in place of SDL's queue; answers as Poll did when the
+    // frame was gathered. frame is copied: GetLastFrame then reads it.
+    int PollFrom(const SInputFrame& frame);
+    // Empties SDL's event queue without looking at it, but for the window's close, which asks the
+    // game to end (a replay's window: its input is the recording's, yet it closes as any).
+    void DiscardLiveEvents();
+    // What the last poll took, as PollFrom would take it again; valid until the next poll.
+    const SInputFrame& GetLastFrame() const { return m_frame; }
     // Makes SIGINT and SIGTERM ask the frame loop to quit (a second SIGINT ends the process at
     // once), and starts the quit and pointer state afresh. Call once an engine start, before SDL's
     // video starts: SDL then keeps these handlers instead of installing its own.
     void CatchQuitSignals();
+    // Starts the quit, pointer and key state afresh, as CatchQuitSignals does, without touching the
+    // signal handlers.
+    void Reset();
     // listener is called from inside the signal handler on the first quit signal, so it must be
     // async-signal-safe; null for none. Lasts until set again.
     static void SetQuitSignalListener(void (*listener)());
@@ -67,7 +113,7 @@ public:
     bool IsLeftButtonDown() const { return m_left; }
     // Copies the three button flags of the last poll; a null pointer skips that flag.
     void GetMouseButtons(bool* left, bool* middle, bool* right) const;
-    // The absolute pointer position now, in window pixels.
+    // The pointer's position in window pixels at the last poll.
     void GetMouseState(int* x, int* y) const;
     // The pointer's motion in pixels between the last two polls; a null pointer skips that axis.
     void GetMouseMotion(int* dx, int* dy) const;
@@ -80,11 +126,15 @@ public:
 
 private:
     CInput() = default;
+    // Takes what SDL's queue and state hold into m_frame; false when the game is to end.
+    bool Gather();
+    // Brings the state up to m_frame; 0, or -1 when it holds a quit.
+    int Apply();
 
-    const std::uint8_t* m_keys = nullptr; // SDL's array, owned by SDL
+    SInputFrame m_frame;
+    std::uint8_t m_keys[kKeyCount] = {};
+    bool m_polled = false; // a poll has happened since the start
     std::vector<SKeyEvent> m_keyEvents;
-    int m_motionX = 0;
-    int m_motionY = 0;
     bool m_left = false;
     bool m_middle = false;
     bool m_right = false;

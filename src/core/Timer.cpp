@@ -14,7 +14,7 @@ CTimer& CTimer::Get()
 
 void CTimer::Update()
 {
-    Update(GetCurrentTicks());
+    Update(ReadClock());
 }
 
 void CTimer::Update(std::uint32_t nowTicks)
@@ -30,6 +30,11 @@ void CTimer::Update(std::uint32_t nowTicks)
 
 std::uint32_t CTimer::GetCurrentTicks() const
 {
+    return m_heldToFrames ? m_lastTicks : ReadClock();
+}
+
+std::uint32_t CTimer::ReadClock() const
+{
     return m_clock ? m_clock() : SDL_GetTicks();
 }
 
@@ -44,7 +49,7 @@ void CTimer::WaitForNextFrame()
     if (m_limit <= 0.0)
         return;
     const double period = 1000.0 / m_limit;
-    const double now = GetCurrentTicks();
+    const double now = ReadClock();
     // Late by more than a period, or a clock that went back (a wrap, a test's clock): start afresh.
     // The clock counts whole milliseconds, so a due time may lie up to one more ahead.
     if (m_nextFrame < 0.0 || now > m_nextFrame + period || m_nextFrame > now + period + 1.0)

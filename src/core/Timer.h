@@ -28,8 +28,13 @@ public:
     float GetFrameTime() const { return m_frameTime; }
     // 1 / frame time, unsmoothed; +infinity when the frame time is 0.
     float GetFPS() const { return m_fps; }
-    // A fresh millisecond reading at the moment of the call.
+    // A fresh millisecond reading at the moment of the call; the frame's reading (GetTicks) while
+    // the clock is held to frames.
     std::uint32_t GetCurrentTicks() const;
+    // With on, every reading between two updates is the frame's own: a recorded or replayed run
+    // must see the same times however fast the machine runs it. The frame-rate limit still paces
+    // on the real clock. Off by default.
+    void HoldToFrames(bool on) { m_heldToFrames = on; }
 
     // At most fps frames a second from now on; 0 (the default) for no limit. The caller keeps fps
     // finite and not negative.
@@ -51,8 +56,12 @@ public:
 private:
     CTimer() = default;
 
+    // A reading of the clock itself, never held.
+    std::uint32_t ReadClock() const;
+
     ClockFunction m_clock = nullptr;
     SleepFunction m_sleep = nullptr;
+    bool m_heldToFrames = false;
 
     std::uint32_t m_lastTicks = 0;
     float m_frameTime = 0.0f;

@@ -35,6 +35,10 @@ public:
     int Sweep();
     // The entities alive now.
     std::size_t GetCount() const { return m_entities.size(); }
+    // The index-th entity in the store's order (the order they joined, but that an entity freed
+    // gives its place to the last one), for walks that must not depend on addresses; valid until
+    // an entity joins or goes.
+    const CScriptableEntity& GetAt(std::size_t index) const { return *m_entities[index]; }
 
 private:
     static constexpr std::size_t kFirstSweep = 1024;

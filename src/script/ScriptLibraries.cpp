@@ -1,5 +1,7 @@
 #include "script/ScriptLibraries.h"
 
+#include "core/Timer.h"
+
 #include "core/Log.h"
 #include "vfs/File.h"
 #include "vfs/FileSystem.h"
@@ -142,7 +144,81 @@ void TrimOs(lua_State* L)
     lua_pop(L, 1);
 }
 
+bool s_frameClock = false;
+long long s_frameClockEpoch = 0;
+
+double FrameSeconds()
+{
+    return CTimer::Get().GetTicks() * 0.001;
+}
+
+// os.time(): the frame clock; os.time(table): the library's own, kept as upvalue 1.
+int FrameClockTime(lua_State* L)
+{
+    if (lua_isnoneornil(L, 1)) {
+        lua_pushnumber(L, lua_Number(s_frameClockEpoch + (long long)(CTimer::Get().GetTicks() / 1000)));
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int FrameClockClock(lua_State* L)
+{
+    lua_pushnumber(L, FrameSeconds());
+    return 1;
+}
+
+// os.date(format): the library's own (upvalue 1) at the frame clock's time.
+int FrameClockDate(lua_State* L)
+{
+    if (lua_gettop(L) < 2 || lua_isnil(L, 2)) {
+        lua_settop(L, 1);
+        lua_pushnumber(L, lua_Number(s_frameClockEpoch + (long long)(CTimer::Get().GetTicks() / 1000)));
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Wraps os[name] (when there) as upvalue of function.
+void WrapOs(lua_State* L, const char* name, lua_CFunction function)
+{
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, function, 1);
+    lua_setfield(L, -2, name);
+}
+
 } // namespace
+
+void SetScriptFrameClock(bool on, long long epoch)
+{
+    s_frameClock = on;
+    s_frameClockEpoch = epoch;
+}
+
+void ApplyScriptFrameClock(lua_State* L)
+{
+    lua_getglobal(L, LUA_OSLIBNAME);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    // Wrapped once: a second wrap would only call the first.
+    lua_getfield(L, -1, "clock");
+    const bool wrapped = lua_tocfunction(L, -1) == FrameClockClock;
+    lua_pop(L, 1);
+    if (!wrapped) {
+        WrapOs(L, "time", FrameClockTime);
+        WrapOs(L, "date", FrameClockDate);
+        lua_pushcfunction(L, FrameClockClock);
+        lua_setfield(L, -2, "clock");
+    }
+    lua_pop(L, 1);
+}
 
 int OpenScriptLibraries(lua_State* L)
 {
@@ -152,6 +228,8 @@ int OpenScriptLibraries(lua_State* L)
     opened = Open(L, luaopen_table, LUA_TABLIBNAME) && opened;
     opened = Open(L, luaopen_os, LUA_OSLIBNAME) && opened;
     TrimOs(L);
+    if (s_frameClock)
+        ApplyScriptFrameClock(L);
 
     lua_pushlightuserdata(L, &s_modulesKey);
     lua_newtable(L);

@@ -12,3 +12,11 @@ struct lua_State;
 
 // Opens the libraries above in L; 0, or -1 when one of them could not be opened (logged).
 int OpenScriptLibraries(lua_State* L);
+
+// With on, os.time() (without a date), os.clock() and os.date() (without a time) read the engine's
+// frame clock from now on, in every state opened later too: os.time() is epoch plus the frame's
+// reading in whole seconds, os.clock() the frame's reading in seconds. A recorded run and its replay
+// then tell a script the same times. Off by default; lasts until set again.
+void SetScriptFrameClock(bool on, long long epoch);
+// Puts the frame clock's os functions into L, which was opened before SetScriptFrameClock(true).
+void ApplyScriptFrameClock(lua_State* L);

@@ -119,6 +119,14 @@ public:
     int SetEventFunction(const std::string& event, SScriptRef function, const std::string& description);
     // The name (or description) of the function bound to event, or null.
     const std::string* GetEventFunction(const std::string& event) const;
+    // Calls visit(name, property) for each property, in name order.
+    template <class F>
+    void VisitProperties(F visit) const
+    {
+        for (const auto& [name, property] : m_properties)
+            visit(name, property);
+    }
+
     // Whether the engine ever raises event.
     static bool IsRaisedEvent(std::string_view event);
     // Calls the bound function with this entity's handle; a failure is logged, nothing else. The

@@ -77,6 +77,10 @@ int CSoundEngine::Init()
     m_listener = {};
     m_voiceLimit = kMaxVoices;
     std::string why;
+    if (m_silent) {
+        CLog::Get().Message("Sound is off: a replay plays silently");
+        return 0;
+    }
     m_device = CSoundDevice::Open(&why);
     if (m_device != nullptr) {
         int made = 0;
@@ -446,7 +450,7 @@ void CSoundEngine::Update(double seconds, const SSoundListener* listener)
         PlaceSource(i);
         const bool heard = m_device != nullptr && voice.m_sound->m_buffer != 0;
         bool over = false;
-        if (heard) {
+        if (heard && !m_clockTimed) {
             ALint state = AL_STOPPED;
             alGetSourcei(m_sources[i], AL_SOURCE_STATE, &state);
             over = state == AL_STOPPED;

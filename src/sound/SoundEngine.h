@@ -100,6 +100,13 @@ public:
     int Shutdown();
     // Whether sound reaches a device.
     bool HasDevice() const { return m_device != nullptr; }
+    // With on, a voice ends when the engine's clock says its sound is over, heard or not (a heard
+    // one is stopped then), so that what a script sees of voices follows the frames alone; off (the
+    // default), a heard voice ends when the device has played it out. Lasts until set again.
+    void SetClockTimed(bool on) { m_clockTimed = on; }
+    // With on, Init opens no device and says so once, without a warning: everything plays as it
+    // does without a device (a replay, which runs faster than sound plays). Lasts until set again.
+    void SetSilent(bool on) { m_silent = on; }
 
     // Called with each voice that ends and each sound that is freed, before it goes (scripts'
     // handles forget it); null for none. Lasts across Init and Shutdown.
@@ -164,6 +171,8 @@ private:
     std::array<CVoice, kMaxVoices> m_voices;
     std::array<unsigned, kMaxVoices> m_sources{};
     int m_voiceLimit = kMaxVoices; // fewer when the device gives fewer sources
+    bool m_clockTimed = false;
+    bool m_silent = false;
     std::unique_ptr<SMusic> m_music;
     SSoundListener m_listener;
     float m_master = 1.0f;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/Recording.h"
+
+#include <cstddef>
+#include <string>
+
+// The checksum of the world that a recorded run and its replay compare: every world object's kind,
+// position, rotation, velocity and health, in the world list's order, then every scriptable
+// entity's properties in the entity store's order. Both orders follow what the game did, never
+// addresses, so two runs of the same play-through give the same items.
+
+// The world as it stands now.
+SWorldCheck CheckWorld();
+
+// A person's name for the index-th item of CheckWorld as the world stands now ("object 12 (robot
+// at 700.5, 61.2, 712)", "entity 3 (properties score, state)"), or "nothing" past the end.
+std::string DescribeWorldItem(std::size_t index);
