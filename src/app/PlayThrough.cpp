@@ -31,6 +31,7 @@
 #include "vfs/File.h"
 #include "vfs/FileSystem.h"
 
+#include <lua.hpp>
 #include <ode/ode.h>
 
 #include <cstdio>
@@ -56,6 +57,15 @@ std::uint64_t StartupScriptChecksum()
         sum *= 1099511628211ull;
     }
     return sum;
+}
+
+// The world as a check sees it, after a full collection: entities nothing reaches any more go
+// at a time that follows the script's memory, not its play (see WorldChecksum.cpp).
+SWorldCheck CollectAndCheckWorld()
+{
+    if (lua_State* L = CScriptSystem::Get().GetState())
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    return CheckWorld();
 }
 
 } // namespace
@@ -114,7 +124,7 @@ int CPlayThrough::Begin(const std::string& recordFile, const std::string& replay
 void CPlayThrough::AfterStartup()
 {
     if (m_mode == EMode::Record) {
-        m_writer.AddCheck(0, CheckWorld());
+        m_writer.AddCheck(0, CollectAndCheckWorld());
     } else if (m_mode == EMode::Replay) {
         std::uint32_t frame = 0;
         if (m_reader.NextCheck(&frame, &m_recordedCheck) && frame == 0)
@@ -167,7 +177,7 @@ int CPlayThrough::Poll()
 void CPlayThrough::EndFrame()
 {
     if (m_mode == EMode::Record && m_frame % kCheckEvery == 0) {
-        m_writer.AddCheck(m_frame, CheckWorld());
+        m_writer.AddCheck(m_frame, CollectAndCheckWorld());
         m_lastChecked = m_frame;
     } else if (m_mode == EMode::Replay) {
         std::uint32_t frame = 0;
@@ -188,7 +198,7 @@ int CPlayThrough::Finish(bool toTheEnd)
     CSoundEngine::Get().SetClockTimed(false);
     if (mode == EMode::Record) {
         if (m_frame != m_lastChecked)
-            m_writer.AddCheck(m_frame, CheckWorld());
+            m_writer.AddCheck(m_frame, CollectAndCheckWorld());
         std::string why;
         if (!m_writer.Finish(m_frame, &why)) {
             CLog::Get().Error(why);
@@ -218,7 +228,7 @@ int CPlayThrough::Finish(bool toTheEnd)
 
 bool CPlayThrough::Compare(std::uint32_t frame, const SWorldCheck& recorded)
 {
-    const SWorldCheck now = CheckWorld();
+    const SWorldCheck now = CollectAndCheckWorld();
     CLog::Get().Message("Replay check at frame " + std::to_string(frame) + ": " + std::to_string(now.sum));
     if (now.sum == recorded.sum && now.items == recorded.items)
         return true;

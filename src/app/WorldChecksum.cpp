@@ -2,10 +2,15 @@
 //
 // What counts. The items are what a game shows and plays with: the objects' kinds, poses,
 // velocities and health, and the entities' properties (names, types, values; a handle property by
-// its handle, which the handle registry hands out in the order the game asked). Values are hashed
-// by their bits, so a replay matches only when it computed the very same numbers. The drawn
-// picture, the sounds and the script's locals are not items: they follow from these, or cannot
-// change the world without changing them.
+// the kind it names, while that lives). Values are hashed by their bits, so a replay matches only
+// when it computed the very same numbers. The drawn picture, the sounds and the script's locals
+// are not items: they follow from these, or cannot change the world without changing them.
+//
+// The collector. Lua frees an entity nothing reaches when its collector gets round to it, which
+// follows the script's allocations, and those follow addresses (a table keyed by handles fills
+// its slots as their addresses fall). So the caller collects fully before a check (CPlayThrough),
+// entities are taken as a set (their hashes sorted) rather than in the store's order, and a
+// handle property counts by what it names rather than by its slot number.
 
 #include "app/WorldChecksum.h"
 
@@ -13,10 +18,13 @@
 #include "game/Object.h"
 #include "physics/PhysicsSpace.h"
 #include "script/EntityStore.h"
+#include "script/Handle.h"
 #include "script/ScriptableEntity.h"
 
-#include <cstring>
+#include <algorithm>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,9 +93,10 @@ std::uint32_t HashEntity(const CScriptableEntity& entity)
             hash.Text(property.stringValue);
             break;
         case PROPERTY_HANDLE:
-            hash.Value(property.handleValue.slot);
-            hash.Value(property.handleValue.generation);
+            // Slots are handed out again as the collector frees entities, at times that follow the
+            // script's memory rather than its play: what the handle names counts, not its number.
             hash.Value(property.handleKind);
+            hash.Value(CHandleRegistry::Get().GetKind(property.handleValue));
             break;
         default:
             break;
@@ -108,6 +117,8 @@ SWorldCheck CheckWorld()
         check.items.push_back(HashObject(*object));
     for (std::size_t i = 0; i < store.GetCount(); ++i)
         check.items.push_back(HashEntity(store.GetAt(i)));
+    // The store's order changes as the collector frees entities; their values in order do not.
+    std::sort(check.items.begin() + std::ptrdiff_t(objects.size()), check.items.end());
     std::uint64_t sum = 14695981039346656037ull;
     const auto mix = [&](std::uint32_t value) {
         for (int i = 0; i < 4; ++i) {
@@ -136,13 +147,18 @@ std::string DescribeWorldItem(std::size_t index)
              << ")";
         return text.str();
     }
-    const std::size_t entity = index - objects.size();
+    // Entities are checked in the order of their hashes: find the one at that place.
+    const std::size_t place = index - objects.size();
     const CEntityStore& store = CEntityStore::Get();
-    if (entity >= store.GetCount())
+    if (place >= store.GetCount())
         return "nothing";
-    text << "entity " << entity + 1 << " (properties";
+    std::vector<std::pair<std::uint32_t, std::size_t>> ordered;
+    for (std::size_t i = 0; i < store.GetCount(); ++i)
+        ordered.emplace_back(HashEntity(store.GetAt(i)), i);
+    std::sort(ordered.begin(), ordered.end());
+    text << "an entity (properties";
     bool any = false;
-    store.GetAt(entity).VisitProperties([&](const std::string& name, const CScriptableEntityProperty&) {
+    store.GetAt(ordered[place].second).VisitProperties([&](const std::string& name, const CScriptableEntityProperty&) {
         text << (any ? ", " : " ") << name;
         any = true;
     });

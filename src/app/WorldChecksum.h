@@ -6,11 +6,11 @@
 #include <string>
 
 // The checksum of the world that a recorded run and its replay compare: every world object's kind,
-// position, rotation, velocity and health, in the world list's order, then every scriptable
-// entity's properties in the entity store's order. Both orders follow what the game did, never
-// addresses, so two runs of the same play-through give the same items.
+// position, rotation, velocity and health, in the world list's order (which follows what the game
+// did, never addresses), then every scriptable entity's properties, as a set. Two runs of the same
+// play-through give the same items once Lua's collector has freed what nothing reaches.
 
-// The world as it stands now.
+// The world as it stands now; collect Lua's garbage first for entities to count alike.
 SWorldCheck CheckWorld();
 
 // A person's name for the index-th item of CheckWorld as the world stands now ("object 12 (robot

@@ -2,6 +2,7 @@
 // assembles, on an X server of its own, with keys and the mouse from xdotool and the screen
 // read back.
 
+#include "app/Recording.h"
 #include "support/LogChecks.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -95,9 +97,9 @@ public:
         return at != before && std::sscanf(output.c_str() + at, "pos %f %f %f", x, &y, z) == 3;
     }
 
-    // more: further environment variables for the game ("NAME=value").
+    // more: further environment variables for the game ("NAME=value"); args: velmar's arguments.
     test::SProcessResult Run(const std::function<void()>& play, std::chrono::seconds limit,
-                             const std::vector<std::string>& more = {})
+                             const std::vector<std::string>& more = {}, const std::vector<std::string>& args = {})
     {
         std::vector<std::string> environment = {m_screen.DisplayVariable()};
         environment.insert(environment.end(), more.begin(), more.end());
@@ -107,7 +109,7 @@ public:
             done = true;
         });
         const test::SProcessResult result =
-            test::RunProcess(VELMAR_BINARY, {}, environment, limit, [&](const std::string& all) {
+            test::RunProcess(VELMAR_BINARY, args, environment, limit, [&](const std::string& all) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_output = all;
                 return done ? SIGTERM : 0;
@@ -248,10 +250,52 @@ TEST(DemoPlayDisplayTest, OpensOnTheArenaAndAnswersTheControls)
     EXPECT_TRUE(scored) << "the score label counts the rocket fired";
 }
 
+// The world's checksums a replay wrote to the log, one line a check: "frame: sum".
+std::vector<std::string> ReplayChecks(const std::string& log)
+{
+    std::vector<std::string> checks;
+    const std::regex line("Replay check at frame ([0-9]+: [0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        checks.push_back((*it)[1]);
+    return checks;
+}
+
+// The recording at from with the clock of its eleventh frame put 0.7 s later: a play-through
+// that did not happen, under the checks of the one that did.
+void WriteTamperedRecording(const std::string& from, const std::string& to)
+{
+    CRecordingReader reader;
+    std::string why;
+    ASSERT_TRUE(reader.OpenFile(from, &why)) << why;
+    CRecordingWriter writer;
+    ASSERT_TRUE(writer.Open(to, reader.GetHeader(), &why)) << why;
+    std::uint32_t frames = 0;
+    for (;;) {
+        SRecordedFrame frame;
+        std::uint32_t checked = 0;
+        SWorldCheck check;
+        if (reader.NextFrame(&frame)) {
+            if (++frames == 11)
+                frame.ticks += 700;
+            writer.AddFrame(frame);
+        } else if (reader.NextCheck(&checked, &check)) {
+            writer.AddCheck(checked, check);
+        } else {
+            break;
+        }
+    }
+    ASSERT_TRUE(writer.Finish(frames, &why)) << why;
+}
+
 // A minute of battle: robots bomb, explode and call in more, guards and the player fire
 // rockets; the game keeps drawing frames and ends in order on SIGTERM.
 // Played on a machine with no sound device (a server, CI without a sound card): the game plays
 // silently and says so once.
+// It is recorded (at 15 frames a second, so that the replays below take less than the minute
+// did), and the recording replays twice with the same checks of the world at every 60th frame,
+// matching the recorded ones; the test command replays it once more on a build at another
+// optimisation level (scripts/test), from the copy left in VELMAR_DEMO_MINUTE_DIR. A recording
+// whose clock was tampered with stops at a check with "replay diverged at frame N".
 TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
 {
     test::CTempDir dir;
@@ -284,7 +328,7 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
             }
             reportsAfter = reports();
         },
-        180s, {"ALSOFT_DRIVERS=no-such-driver"});
+        180s, {"ALSOFT_DRIVERS=no-such-driver"}, {"--fps", "15", "--record", "minute.vrec"});
 
     ASSERT_TRUE(started) << result.output.substr(0, 4000);
     EXPECT_FALSE(result.timedOut);
@@ -300,6 +344,40 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
     EXPECT_EQ(1u, warnings) << "only the missing sound device:\n" << log.substr(0, 4000);
     EXPECT_NE(std::string::npos, log.find("No sound: ")) << log.substr(0, 4000);
     EXPECT_EQ("", test::ShutDownInOrder(log));
+    EXPECT_NE(std::string::npos, log.find("Recorded ")) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+
+    // Replayed as fast as frames draw, with live input ignored.
+    const std::string recording = std::filesystem::absolute("minute.vrec").string();
+    CRecordingReader reader;
+    std::string why;
+    ASSERT_TRUE(reader.OpenFile(recording, &why)) << why;
+    const std::uint32_t frames = reader.GetFrameCount();
+    EXPECT_GT(frames, 600u) << "a minute at 15 frames a second, and the opening";
+    const std::vector<std::string> environment = {game.Screen().DisplayVariable()};
+    std::vector<std::string> checks[2];
+    for (std::vector<std::string>& replayed : checks) {
+        const test::SProcessResult replay = test::RunProcess(VELMAR_BINARY, {"--replay", recording}, environment, 240s);
+        EXPECT_TRUE(replay.exited && replay.status == 0) << replay.output.substr(replay.output.size() > 4000 ? replay.output.size() - 4000 : 0);
+        EXPECT_NE(std::string::npos, replay.output.find("Replayed " + std::to_string(frames) + " frames"));
+        replayed = ReplayChecks(test::ReadFile("log.html"));
+    }
+    EXPECT_EQ(std::size_t(frames / 60 + 2), checks[0].size()) << "frame 0, every 60th, the last";
+    EXPECT_EQ(checks[0], checks[1]);
+
+    // What the test command's replay on another build reads.
+    std::filesystem::remove_all(VELMAR_DEMO_MINUTE_DIR);
+    std::filesystem::create_directories(VELMAR_DEMO_MINUTE_DIR);
+    for (const char* kept : {"data", "startup.lua", "minute.vrec"})
+        std::filesystem::copy(kept, std::filesystem::path(VELMAR_DEMO_MINUTE_DIR) / kept,
+                              std::filesystem::copy_options::recursive);
+
+    WriteTamperedRecording(recording, "tampered.vrec");
+    const test::SProcessResult tampered = test::RunProcess(VELMAR_BINARY, {"--replay", "tampered.vrec"}, environment, 240s);
+    EXPECT_TRUE(tampered.exited && tampered.status == 1);
+    std::smatch diverged;
+    ASSERT_TRUE(std::regex_search(tampered.output, diverged, std::regex("replay diverged at frame ([0-9]+): ")))
+        << tampered.output.substr(tampered.output.size() > 4000 ? tampered.output.size() - 4000 : 0);
+    EXPECT_GE(std::stoi(diverged[1]), 60) << "the first check after the tampered frame, or a later one";
 }
 
 #endif
