@@ -1,41 +1,27 @@
 #include "app/Engine.h"
 
 #include "app/CommandLine.h"
+#include "app/EngineParts.h"
 #include "app/FrameScript.h"
-#include "app/GrabQuitFunctions.h"
+#include "app/GameReload.h"
 #include "app/NewGame.h"
 #include "app/PlayThrough.h"
-#include "app/TimeInputFunctions.h"
 #include "core/Console.h"
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "core/Version.h"
-#include "game/DooDad.h"
-#include "game/NPC.h"
-#include "game/ObjectFunctions.h"
-#include "game/ParticleSystem.h"
-#include "game/PlayerCharacter.h"
 #include "game/PlayerController.h"
-#include "game/Projectile.h"
-#include "game/Robot.h"
 #include "game/SoundFunctions.h"
-#include "game/Terrain.h"
-#include "game/Weapon.h"
-#include "game/WorldFunctions.h"
-#include "model/ModelManager.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/PhysicsWorld.h"
 #include "render/CameraView.h"
 #include "render/Environment.h"
 #include "render/GUI.h"
 #include "render/GUILabel.h"
-#include "render/LabelFunctions.h"
 #include "render/MaterialManager.h"
 #include "render/Renderer.h"
-#include "render/WindowFunctions.h"
 #include "script/ScriptSystem.h"
-#include "script/ScriptableEntityFunctions.h"
 #include "sound/SoundEngine.h"
 #include "vfs/FileSystem.h"
 
@@ -135,6 +121,23 @@ const std::string& GetStartFailure()
     return s_startFailure;
 }
 
+
+int RunGameScript(const SStartOptions& options)
+{
+    // Before the script, so that the window it opens is already as asked (vertical sync off
+    // under a frame-rate limit, full screen); the limit again after it, as the player's word wins.
+    if (options.fullscreen)
+        CRenderer::Get().SetFullscreen(true);
+    if (options.frameRateLimit >= 0.0)
+        CFrameScript::Get().SetFrameRateLimit(options.frameRateLimit);
+    const int ran = CScriptSystem::Get().RunStartupScript();
+    // What the start-up script printed comes before the first frame, not at its end.
+    CConsole::Get().Flush();
+    if (ran == 0 && options.frameRateLimit >= 0.0)
+        CFrameScript::Get().SetFrameRateLimit(options.frameRateLimit);
+    return ran;
+}
+
 int StartEngine(const char* appPath, const SStartOptions& options)
 {
     s_startFailure.clear();
@@ -145,23 +148,15 @@ int StartEngine(const char* appPath, const SStartOptions& options)
         ShutdownEngine();
         return -1;
     }
-    // Before the script, so that the window it opens is already as asked (vertical sync off
-    // under a frame-rate limit, full screen); the limit again after it, as the player's word wins.
-    if (options.fullscreen)
-        CRenderer::Get().SetFullscreen(true);
-    if (options.frameRateLimit >= 0.0)
-        CFrameScript::Get().SetFrameRateLimit(options.frameRateLimit);
+    WatchGameFiles(options);
     if (std::string why; CPlayThrough::Get().Begin(options.recordFile, options.replayFile, &why) != 0) {
         s_startFailure = why;
         CLog::Get().Error(why);
         ShutdownEngine();
         return -1;
     }
-    const int ran = CScriptSystem::Get().RunStartupScript();
-    // What the start-up script printed comes before the first frame, not at its end.
-    CConsole::Get().Flush();
     // An interrupted start-up is a normal end: no frame runs (RunFrame), and the shut-down follows.
-    if (ran != 0 && !CInput::Get().IsQuitRequested()) {
+    if (RunGameScript(options) != 0 && !CInput::Get().IsQuitRequested()) {
         s_startFailure = WhyTheScriptDidNotRun();
         CLog::Get().Error("Unable to run startup script!");
         CPlayThrough::Get().Finish();
@@ -169,67 +164,18 @@ int StartEngine(const char* appPath, const SStartOptions& options)
         return -1;
     }
     CPlayThrough::Get().AfterStartup();
-    if (options.frameRateLimit >= 0.0)
-        CFrameScript::Get().SetFrameRateLimit(options.frameRateLimit);
     return 0;
 }
 
-// The start-up steps, in order.
+// The start-up steps, in order (EngineParts.cpp).
 int InitEngine(const char* appPath)
 {
-    CLog::Get().Open();
-    // The file system, the script host and the video start can fail the start.
-    s_startFailure = "the game cannot start in " + WorkingFolder() + ": ";
-    if (CFileSystem::Get().Init(appPath) != 0) {
-        s_startFailure += "the file system did not start (see log.html)";
-        return -1;
-    }
-    if (CScriptSystem::Get().Init() != 0) {
-        s_startFailure += "the script host did not start";
-        return -1;
-    }
-    CPhysicsWorld::Get().Init(); // also registers the joint functions
-    CPhysicsSpace::Get().Init();
-    CInput::Get().CatchQuitSignals(); // before the video start, so SDL keeps these handlers
-    if (CRenderer::Get().Init() != 0) {
-        s_startFailure += CRenderer::Get().GetVideoProblem();
-        return -1;
-    }
-    CEnvironment::Get().Init();
-    CTerrain::Get().Init();
-    CMaterialManager::Get().Init();
-    CModelManager::Get().Init();
-    CSoundEngine::Get().Init(); // without a device, one warning and silence: never a failed start
-    RegisterScriptableEntityFunctions();
-    RegisterLabelFunctions();
-    RegisterWorldFunctions();
-    RegisterTimeInputFunctions();
-    RegisterGrabQuitFunctions();
-    RegisterWindowFunctions();
-    RegisterSoundFunctions();
-    CScriptSystem& script = CScriptSystem::Get();
-    script.RegisterFunction("CreateNPC", ScriptCreateNPC);
-    script.RegisterFunction("SetNPCCurrentWeapon", ScriptSetNPCCurrentWeapon);
-    script.RegisterFunction("GetNPCJoint", ScriptGetNPCJoint);
-    script.RegisterFunction("FireWeapon", ScriptFireWeapon);
-    script.RegisterFunction("SetNPCWeaponForward", ScriptSetNPCWeaponForward);
-    script.RegisterFunction("CreatePlayerCharacter", ScriptCreatePlayerCharacter);
-    RegisterObjectFunctions();
-    script.RegisterFunction("SetPlayerObject", ScriptSetPlayerObject);
-    script.RegisterFunction("CreateDooDad", ScriptCreateDooDad);
-    script.RegisterFunction("GetWeaponForward", ScriptGetWeaponForward);
-    script.RegisterFunction("CreateRangedWeapon", ScriptCreateRangedWeapon);
-    script.RegisterFunction("CreateRangedWeaponProjectile", ScriptCreateRangedWeaponProjectile);
-    script.RegisterFunction("CreateMeleeWeapon", ScriptCreateMeleeWeapon);
-    script.RegisterFunction("CreateLinearParticleSystem", ScriptCreateLinearParticleSystem);
-    script.RegisterFunction("CreateRadialParticleSystem", ScriptCreateRadialParticleSystem);
-    script.RegisterFunction("CreateRobot", ScriptCreateRobot);
-    script.RegisterFunction("GetClosestRobot", ScriptGetClosestRobot);
-    s_startFailure.clear();
-    CGUI::Get().CreateLabel("FPS: ", CGUI::kFrameRateLabelName, 0.0f, 20.0f);
-    // A second start in one process makes a label the tree refuses; the first one is the one drawn.
+    std::string why;
+    const int started = StartEngineParts(appPath, &why);
+    // A label made by an earlier start in this process is the one drawn.
     s_fpsLabel = dynamic_cast<CGUI_Label*>(CGUI::Get().FindWidget(CGUI::kFrameRateLabelName));
-    return 0;
+    s_startFailure = started == 0 ? std::string() : "the game cannot start in " + WorkingFolder() + ": " + why;
+    return started;
 }
 
 namespace {
@@ -247,7 +193,7 @@ int ReadInput()
     if (CPlayThrough::Get().Poll() != 0)
         return -1;
     CFrameScript& frameScript = CFrameScript::Get();
-    frameScript.RunKeyFunction(input.GetKeyEvents());
+    frameScript.RunKeyFunction(TakeReloadKey(input.GetKeyEvents()));
     input.UpdateMouseGrab(frameScript.AreDefaultControlsOn());
     if (!frameScript.AreDefaultControlsOn())
         return 0;
@@ -381,38 +327,22 @@ int RunFrame()
     // Checked before and after: Quit() and an interrupt end the game once the frame they came in is over.
     if (CInput::Get().IsQuitRequested())
         return -1;
+    // Between two frames, when F5, a change of the game's files (--watch) or a replay asked for one.
+    CPlayThrough::Get().BeforeFrame();
+    if (ReloadIfRequested())
+        CPlayThrough::Get().NoteReload();
     for (const SFrameStep& step : kFrameSteps)
         if (step.run() != 0)
             return -1;
     return CInput::Get().IsQuitRequested() ? -1 : 0;
 }
 
-// The shut-down steps, in order, each named in the log first so that a run's log shows how far
-// its shut-down got.
+// The shut-down steps, in order (EngineParts.cpp), each named in the log first so that a run's log
+// shows how far its shut-down got.
 int ShutdownEngine()
 {
-    CLog& log = CLog::Get();
-    // First: voices let go of the objects they follow before the objects go, and scripts'
-    // handles of sounds and voices read as gone from here on.
-    log.Info("Shutting down the sound");
-    CSoundEngine::Get().Shutdown();
-    log.Info("Shutting down the terrain");
-    CTerrain::Get().Shutdown();
-    log.Info("Shutting down the renderer");
-    // With the renderer goes what scripts put on screen; the widget tree itself lives until exit.
-    CGUI::Get().Shutdown();
-    CRenderer::Get().Shutdown();
-    log.Info("Shutting down the collision space");
-    CPhysicsSpace::Get().Shutdown();
-    log.Info("Shutting down the physics world");
-    CPhysicsWorld::Get().Shutdown();
-    log.Info("Shutting down the script host");
-    CScriptSystem::Get().Shutdown();
-    log.Info("Shutting down the file system");
-    CFileSystem::Get().Shutdown();
-    log.Info("Closing the log");
-    log.Close();
-    return 0;
+    ForgetGameFiles();
+    return StopEngineParts();
 }
 
 } // namespace velmar

@@ -32,6 +32,11 @@ int StartEngine(const char* appPath, const SStartOptions& options = {});
 // empty after a start that worked. Lives until the next StartEngine.
 const std::string& GetStartFailure();
 
+// Runs startup.lua with the command line's wishes around it, as a start does (the window's full
+// screen before, the frame-rate limit before and after); 0, or -1 when it did not run to its end
+// (an interrupt among the reasons: IsQuitRequested tells).
+int RunGameScript(const SStartOptions& options);
+
 // Starts the subsystems in order; appPath is the running program's path. 0, or -1 when the
 // file system or the script host cannot start.
 int InitEngine(const char* appPath);

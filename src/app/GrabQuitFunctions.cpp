@@ -34,6 +34,8 @@ int Quit(lua_State* L)
 
 int RegisterGrabQuitFunctions()
 {
+    // A reloaded game holds the pointer as a new one does, until it says otherwise.
+    CInput::Get().SetMouseGrab(CInput::EMouseGrab::FollowLook);
     CScriptSystem& script = CScriptSystem::Get();
     script.RegisterFunction("SetMouseGrab", grabquit::SetMouseGrab);
     script.RegisterFunction("Quit", grabquit::Quit);

@@ -19,6 +19,7 @@
 
 #include "app/PlayThrough.h"
 
+#include "app/GameReload.h"
 #include "app/WorldChecksum.h"
 #include "core/Input.h"
 #include "core/Log.h"
@@ -82,6 +83,8 @@ int CPlayThrough::Begin(const std::string& recordFile, const std::string& replay
     m_frame = 0;
     m_lastChecked = 0;
     m_diverged = false;
+    m_taken = false;
+    m_current = {};
     m_failure.clear();
     if (recordFile.empty() && replayFile.empty())
         return 0;
@@ -145,13 +148,23 @@ void CPlayThrough::ReadClock()
         return;
     }
     ++m_frame;
-    if (!m_reader.NextFrame(&m_current)) {
+    if (!m_taken && !m_reader.NextFrame(&m_current)) {
         // Only a replay that went on past its end gets here; EndFrame ends it before.
         m_current = {};
         m_current.ticks = timer.GetTicks();
         m_current.input.events.push_back({SInputFrame::EEvent::Quit});
     }
+    m_taken = false;
     timer.Update(m_current.ticks);
+}
+
+void CPlayThrough::BeforeFrame()
+{
+    if (m_mode != EMode::Replay || m_taken)
+        return;
+    m_taken = m_reader.NextFrame(&m_current);
+    if (m_taken && m_current.reload)
+        velmar::RequestReload();
 }
 
 int CPlayThrough::Poll()

@@ -29,6 +29,10 @@ public:
 
     // After startup.lua: the first check (frame 0).
     void AfterStartup();
+    // Before a frame, where reloads happen: a replay asks for the reload its next frame recorded.
+    void BeforeFrame();
+    // A reload happened before this frame: the recording says so with the frame.
+    void NoteReload() { m_current.reload = true; }
     // The clock step: waits for the frame as the frame-rate limit says and reads the clock, or,
     // replaying, takes the next recorded frame and its reading without waiting.
     void ReadClock();
@@ -60,6 +64,7 @@ private:
     CRecordingWriter m_writer;
     CRecordingReader m_reader;
     SRecordedFrame m_current;
+    bool m_taken = false; // a replay has taken the next frame before its clock step
     SWorldCheck m_recordedCheck;
     std::uint32_t m_frame = 0;
     std::uint32_t m_lastChecked = 0;

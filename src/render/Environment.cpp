@@ -67,6 +67,9 @@ int CEnvironment::Init()
     script.RegisterFunction("SetFogColor", ScriptSetFogColor);
     script.RegisterFunction("SetFogNear", ScriptSetFogNear);
     script.RegisterFunction("SetFogFar", ScriptSetFogFar);
+    // All of them: a reloaded game starts from the fog a first start has.
+    DisableFog();
+    SetFogStart(0.0f);
     SetFogEnd(2000.0f);
     SetFogColor(0.7f, 0.8f, 0.9f);
     if (HasContext())

@@ -9,7 +9,7 @@ public:
     // The process-wide environment; lives until process exit.
     static CEnvironment& Get();
 
-    // Sets the start-up fog values and registers the fog script functions; 0.
+    // Sets every fog value to its start-up value (fog off) and registers the fog script functions; 0.
     int Init();
     // Re-specifies light 0's direction under the current view transform; 0.
     int UpdateLights();

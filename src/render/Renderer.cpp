@@ -86,11 +86,6 @@ int CRenderer::Init()
     const std::filesystem::path folder = std::filesystem::current_path(error);
     const std::string name = error ? std::string() : folder.filename().string();
     m_title = "Velmar: " + (name.empty() ? folder.string() : name);
-    CScriptSystem& script = CScriptSystem::Get();
-    script.RegisterFunction("SetVideoMode", ScriptSetVideoMode);
-    script.RegisterFunction("EnableWireframe", ScriptEnableWireframe);
-    script.RegisterFunction("EnableFlatShading", ScriptEnableFlatShading);
-    script.RegisterFunction("EnableSmoothShading", ScriptEnableSmoothShading);
 
     // Left to itself, SDL 1.2 without an X display goes on to the console's frame buffer or to
     // drawing in text characters: a game there is a garbled terminal, not a window.
@@ -110,6 +105,17 @@ int CRenderer::Init()
         CLog::Get().Error("Unable to start video: " + std::string(SDL_GetError()));
         return -1;
     }
+    return 0;
+}
+
+int CRenderer::RegisterScriptFunctions()
+{
+    CScriptSystem& script = CScriptSystem::Get();
+    script.RegisterFunction("SetVideoMode", ScriptSetVideoMode);
+    script.RegisterFunction("EnableWireframe", ScriptEnableWireframe);
+    script.RegisterFunction("EnableFlatShading", ScriptEnableFlatShading);
+    script.RegisterFunction("EnableSmoothShading", ScriptEnableSmoothShading);
+    SetShadingMode(SHADE_SMOOTH);
     return 0;
 }
 
@@ -176,6 +182,15 @@ int CRenderer::SetVideoMode(unsigned width, unsigned height, int bpp)
     if (width > unsigned(kMaxWindowSize) || height > unsigned(kMaxWindowSize)) {
         log.Error("Unable to set SDL video mode: size out of range");
         return -1;
+    }
+    // The window a reloaded game asks for again is the one it has: kept as it is, so that the GL
+    // context, and every texture the caches hold in it, stays.
+    if (m_hasWindow && width == m_width && height == m_height && bpp == m_bpp) {
+        if (SetupGLState() != 0)
+            return -1;
+        log.Message("Video mode set!");
+        CGUI::Get().Init();
+        return 0;
     }
     // The title first: the window manager sees it the moment the window maps.
     SDL_WM_SetCaption(m_title.c_str(), m_title.c_str());

@@ -59,16 +59,20 @@ public:
     // The process-wide renderer; lives until process exit.
     static CRenderer& Get();
 
-    // Registers the video script functions and starts SDL's video subsystem (no window yet); 0,
-    // or -1 (logged, GetVideoProblem says why) without video: no X display and no driver chosen
-    // through SDL_VIDEODRIVER (SDL's text-mode drivers are never tried), or SDL refused.
+    // Starts SDL's video subsystem (no window yet); 0, or -1 (logged, GetVideoProblem says why)
+    // without video: no X display and no driver chosen through SDL_VIDEODRIVER (SDL's text-mode
+    // drivers are never tried), or SDL refused.
     int Init();
+    // Registers the video script functions in the script host and puts the shading mode back to
+    // smooth, as every game starts; 0. Each start of a game's script host calls it.
+    int RegisterScriptFunctions();
     // Why the last Init had no video, one line; empty when it had.
     const std::string& GetVideoProblem() const { return m_videoProblem; }
     // Stops SDL (SDL_Quit); the window and camera are gone afterwards. Returns 0.
     int Shutdown();
 
-    // Opens the OpenGL window and sets up GL and the GUI; 0, or -1 (logged) when SDL refuses the mode.
+    // Opens the OpenGL window and sets up GL and the GUI; 0, or -1 (logged) when SDL refuses the
+    // mode. A window already open at this size and depth is kept (its GL state set up afresh).
     int SetVideoMode(unsigned width, unsigned height, int bpp);
     // Whether the next SetVideoMode asks the driver for vertical sync (a swap waits for the
     // screen's refresh): yes from Init on, until a game paces its frames itself.

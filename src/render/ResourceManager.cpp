@@ -9,6 +9,21 @@ CResourceManager::~CResourceManager()
     m_resources.clear();
 }
 
+int CResourceManager::FreeResources(bool (*keep)(const CResource& resource))
+{
+    int freed = 0;
+    for (auto it = m_resources.begin(); it != m_resources.end();) {
+        if (it->second != nullptr && keep(*it->second)) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = m_resources.erase(it);
+        ++freed;
+    }
+    return freed;
+}
+
 CResource* CResourceManager::FindResource(const std::string& name) const
 {
     const auto it = m_resources.find(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -18,6 +19,11 @@ public:
 
     // The resource registered under name, or null; owned by this manager.
     CResource* FindResource(const std::string& name) const;
+    // Deletes every resource keep does not keep (it is loaded again on its next use); how many.
+    // Whoever held one of them must have let go of it.
+    int FreeResources(bool (*keep)(const CResource& resource));
+    // The number of resources registered.
+    std::size_t GetResourceCount() const { return m_resources.size(); }
     // Takes ownership of resource under name and names it; 0, or -1 when the name is taken
     // (the resource is then not adopted and the caller still owns it).
     int AddResource(CResource* resource, const std::string& name);

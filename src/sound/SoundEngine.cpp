@@ -111,13 +111,31 @@ int CSoundEngine::Init()
 
 int CSoundEngine::Shutdown()
 {
+    EndVoices();
+    if (m_device != nullptr)
+        alDeleteSources(m_voiceLimit, m_sources.data());
+    m_sources = {};
+    FreeSounds();
+    m_device.reset();
+    return 0;
+}
+
+int CSoundEngine::EndVoices()
+{
     for (CVoice& voice : m_voices)
         if (voice.m_active)
             End(voice);
     EndMusic();
-    if (m_device != nullptr)
-        alDeleteSources(m_voiceLimit, m_sources.data());
-    m_sources = {};
+    SetVolume(1.0f, 1.0f);
+    SetDistance(10.0f, 1000.0f);
+    return 0;
+}
+
+void CSoundEngine::FreeSounds()
+{
+    for (CVoice& voice : m_voices)
+        if (voice.m_active)
+            End(voice);
     for (auto& [name, sound] : m_sounds) {
         if (m_forget != nullptr)
             m_forget(sound.get());
@@ -125,8 +143,6 @@ int CSoundEngine::Shutdown()
             alDeleteBuffers(1, &sound->m_buffer);
     }
     m_sounds.clear();
-    m_device.reset();
-    return 0;
 }
 
 CSound* CSoundEngine::LoadSound(const std::string& name)

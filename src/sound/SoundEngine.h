@@ -98,6 +98,12 @@ public:
     int Init();
     // Ends every voice and the music, frees the sounds and closes the device; 0. Safe to repeat.
     int Shutdown();
+    // Ends every voice and the music and puts the volumes and distances back to Init's; the
+    // device and the decoded sounds stay. 0.
+    int EndVoices();
+    // Frees every decoded sound (ending the voices that play one first): each is decoded again on
+    // its next use.
+    void FreeSounds();
     // Whether sound reaches a device.
     bool HasDevice() const { return m_device != nullptr; }
     // With on, a voice ends when the engine's clock says its sound is over, heard or not (a heard

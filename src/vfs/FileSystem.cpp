@@ -60,6 +60,8 @@ CFileSystem& CFileSystem::Get()
 
 int CFileSystem::Init(const char* appPath)
 {
+    m_hasAppPath = appPath != nullptr;
+    m_appPath = appPath != nullptr ? appPath : "";
     if (!PHYSFS_init(appPath)) {
         CLog::Get().Error("Unable to initialize Physfs! " + LastPhysfsError());
         return -1;
@@ -102,6 +104,13 @@ int CFileSystem::Shutdown()
     if (PHYSFS_isInit())
         PHYSFS_deinit();
     return 0;
+}
+
+int CFileSystem::Remount()
+{
+    Shutdown();
+    const std::string appPath = m_appPath;
+    return Init(m_hasAppPath ? appPath.c_str() : nullptr);
 }
 
 CFile* CFileSystem::Open(const std::string& name)

@@ -37,6 +37,10 @@ public:
     int Init(const char* appPath);
     // Unmounts everything; 0. Does nothing when not started.
     int Shutdown();
+    // Unmounts everything and mounts the data again with the last Init's program path, so that
+    // directories and archives added, changed or taken away since are seen as they are now; 0, or
+    // -1 (logged) as Init.
+    int Remount();
 
     // Opens name, else "data/" + name; a new file owned by the caller, or null with the
     // warning "Unable to open <name>".
@@ -57,4 +61,7 @@ public:
 
 private:
     CFileSystem() = default;
+
+    std::string m_appPath;
+    bool m_hasAppPath = false;
 };

@@ -5,6 +5,7 @@
 #include "PngWriter.h"
 
 #include "app/Engine.h"
+#include "app/PlayThrough.h"
 #include "render/Renderer.h"
 
 #include <SDL.h>
@@ -19,11 +20,14 @@ namespace {
 
 void PrintUsage(std::ostream& out)
 {
-    out << "Usage: velmar-capture [--frames N] [--out FILE]\n"
+    out << "Usage: velmar-capture [--frames N] [--out FILE] [--replay RECORDING]\n"
            "Runs the game in the current folder (data/startup.lua) for N frames (default 5)\n"
            "and writes the last frame as a PNG picture to FILE (default capture.png).\n"
            "  --frames N   number of frames to run, at least 1\n"
            "  --out FILE   where to write the PNG\n"
+           "  --replay RECORDING\n"
+           "               replay a play-through recorded with velmar --record for N frames (the\n"
+           "               world checked against the recording on the way) and capture frame N\n"
            "  --help       show this text\n";
 }
 
@@ -43,6 +47,7 @@ int main(int argc, char** argv)
 {
     int frames = 5;
     std::string out = "capture.png";
+    velmar::SStartOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -70,6 +75,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             out = text;
+        } else if (arg.rfind("--replay", 0) == 0) {
+            const char* text = value("--replay");
+            if (text == nullptr || *text == '\0') {
+                std::cerr << "velmar-capture: --replay needs the recording's file name\n";
+                return 2;
+            }
+            options.replayFile = text;
         } else {
             std::cerr << "velmar-capture: unknown option " << arg << "\n";
             PrintUsage(std::cerr);
@@ -84,8 +96,9 @@ int main(int argc, char** argv)
     }
     std::atexit(SDL_Quit);
 
-    if (velmar::StartEngine(argv[0]) != 0) {
-        std::cerr << "velmar-capture: the engine did not start or its start-up script did not run (see log.html)\n";
+    if (velmar::StartEngine(argv[0], options) != 0) {
+        std::cerr << "velmar-capture: the engine did not start or its start-up script did not run: "
+                  << velmar::GetStartFailure() << " (see log.html)\n";
         return 1;
     }
 
@@ -98,7 +111,11 @@ int main(int argc, char** argv)
             break;
     }
     CRenderer::Get().CaptureNextFrame(nullptr);
+    // A replay stopped at frame N has shown what it could: only a difference from the recording fails.
+    const int replayed = CPlayThrough::Get().Finish(false);
     velmar::ShutdownEngine();
+    if (replayed != 0)
+        return 1;
 
     if (ran < frames) {
         std::cerr << "velmar-capture: the game quit after " << ran << " of " << frames << " frames\n";
