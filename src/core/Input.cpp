@@ -112,8 +112,8 @@ bool CInput::TakeQuitEvent()
 
 int CInput::Poll()
 {
-    if (!Gather())
-        return -1;
+    // A poll that met a quit still takes what came before it.
+    Gather();
     return Apply();
 }
 
