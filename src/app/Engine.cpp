@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/FrameScript.h"
 #include "app/GrabQuitFunctions.h"
+#include "app/InGameConsole.h"
 #include "app/NewGame.h"
 #include "app/TimeInputFunctions.h"
 #include "core/Console.h"
@@ -135,6 +136,7 @@ const std::string& GetStartFailure()
 int StartEngine(const char* appPath, const SStartOptions& options)
 {
     s_startFailure.clear();
+    CInGameConsole::Get().Reset();
     if (InitEngine(appPath) != 0) {
         CLog::Get().Error("Unable to initialize!");
         ShutdownEngine();
@@ -235,11 +237,18 @@ int ReadInput()
     if (input.Poll() != 0)
         return -1;
     CFrameScript& frameScript = CFrameScript::Get();
-    frameScript.RunKeyFunction(input.GetKeyEvents());
-    input.UpdateMouseGrab(frameScript.AreDefaultControlsOn());
+    // While the in-game console is open it has the keys, and the built-in controls rest.
+    CInGameConsole& console = CInGameConsole::Get();
+    frameScript.RunKeyFunction(console.TakeKeyEvents(input.GetKeyEvents()));
+    const bool resting = console.IsOpen();
+    input.UpdateMouseGrab(frameScript.AreDefaultControlsOn() && !resting);
     if (!frameScript.AreDefaultControlsOn())
         return 0;
     CPlayerController& player = CPlayerController::Get();
+    if (resting) {
+        player.StopMoving();
+        return 0;
+    }
     if (!input.IsPointerLetGo()) {
         int dx = 0, dy = 0;
         input.GetMouseMotion(&dx, &dy);
@@ -315,6 +324,7 @@ int DrawBillboards()
 int DrawGUI()
 {
     CGUI::Get().Draw();
+    CInGameConsole::Get().Draw();
     return 0;
 }
 
