@@ -78,6 +78,19 @@ protected:
         test::CWorldTest::TearDown();
     }
 
+    // A window, the traced player, a key function and a frame function that note what they see, and
+    // the up arrow and space held.
+    void StartPlayerHoldingUpAndSpace()
+    {
+        AddPlayer();
+        ASSERT_NE(nullptr, SDL_SetVideoMode(320, 240, 0, SDL_SWSURFACE)) << SDL_GetError();
+        ASSERT_EQ("", Run("function OnKey(name, down) Note(name .. (down and ' down' or ' up')) end\n"
+                          "function OnFrame(dt) if IsKeyDown('up') then Note('up held') end end\n"
+                          "SetKeyFunction('OnKey') SetFrameFunction('OnFrame')"));
+        Hold(SDLK_UP, true);
+        Hold(SDLK_SPACE, true);
+    }
+
     // Makes the traced object the player and a thinker.
     void AddPlayer()
     {
@@ -345,13 +358,7 @@ TEST_F(TimeInputFunctionsTest, MouseMotionAndButtonsOfTheFrame)
 
 TEST_F(TimeInputFunctionsTest, WithTheDefaultControlsOffTheGameAloneDrivesThePlayer)
 {
-    AddPlayer();
-    ASSERT_NE(nullptr, SDL_SetVideoMode(320, 240, 0, SDL_SWSURFACE)) << SDL_GetError();
-    ASSERT_EQ("", Run("function OnKey(name, down) Note(name .. (down and ' down' or ' up')) end\n"
-                      "function OnFrame(dt) if IsKeyDown('up') then Note('up held') end end\n"
-                      "SetKeyFunction('OnKey') SetFrameFunction('OnFrame')"));
-    Hold(SDLK_UP, true);
-    Hold(SDLK_SPACE, true);
+    ASSERT_NO_FATAL_FAILURE(StartPlayerHoldingUpAndSpace());
     SDL_WarpMouse(50, 50);
     ASSERT_EQ(0, Frame(1000));
     EXPECT_EQ("pitch 0.416667, yaw -0.500000, forward, fire, up held, think", TakeTrace());
@@ -373,13 +380,7 @@ TEST_F(TimeInputFunctionsTest, WithTheDefaultControlsOffTheGameAloneDrivesThePla
 
 TEST_F(TimeInputFunctionsTest, WhileTheConsoleIsOpenTheControlsRestAndTheGameGetsNoKeysButRunsOn)
 {
-    AddPlayer();
-    ASSERT_NE(nullptr, SDL_SetVideoMode(320, 240, 0, SDL_SWSURFACE)) << SDL_GetError();
-    ASSERT_EQ("", Run("function OnKey(name, down) Note(name .. (down and ' down' or ' up')) end\n"
-                      "function OnFrame(dt) if IsKeyDown('up') then Note('up held') end end\n"
-                      "SetKeyFunction('OnKey') SetFrameFunction('OnFrame')"));
-    Hold(SDLK_UP, true);
-    Hold(SDLK_SPACE, true);
+    ASSERT_NO_FATAL_FAILURE(StartPlayerHoldingUpAndSpace());
     PushKey(SDLK_UP, true);
     PushKey(SDLK_BACKQUOTE, true, '`');
     SDL_WarpMouse(50, 50);
