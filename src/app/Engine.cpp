@@ -4,6 +4,7 @@
 #include "app/EngineParts.h"
 #include "app/FrameScript.h"
 #include "app/GameReload.h"
+#include "app/InGameConsole.h"
 #include "app/NewGame.h"
 #include "app/PlayThrough.h"
 #include "core/Console.h"
@@ -141,6 +142,7 @@ int RunGameScript(const SStartOptions& options)
 int StartEngine(const char* appPath, const SStartOptions& options)
 {
     s_startFailure.clear();
+    CInGameConsole::Get().Reset();
     // A replay runs faster than sound plays: it plays as a game without a device does.
     CSoundEngine::Get().SetSilent(!options.replayFile.empty());
     if (InitEngine(appPath) != 0) {
@@ -193,11 +195,19 @@ int ReadInput()
     if (CPlayThrough::Get().Poll() != 0)
         return -1;
     CFrameScript& frameScript = CFrameScript::Get();
-    frameScript.RunKeyFunction(TakeReloadKey(input.GetKeyEvents()));
-    input.UpdateMouseGrab(frameScript.AreDefaultControlsOn());
+    // F5 is the engine's in any case; while the in-game console is open it has the other keys, and
+    // the built-in controls rest.
+    CInGameConsole& console = CInGameConsole::Get();
+    frameScript.RunKeyFunction(console.TakeKeyEvents(TakeReloadKey(input.GetKeyEvents())));
+    const bool resting = console.IsOpen();
+    input.UpdateMouseGrab(frameScript.AreDefaultControlsOn() && !resting);
     if (!frameScript.AreDefaultControlsOn())
         return 0;
     CPlayerController& player = CPlayerController::Get();
+    if (resting) {
+        player.StopMoving();
+        return 0;
+    }
     if (!input.IsPointerLetGo()) {
         int dx = 0, dy = 0;
         input.GetMouseMotion(&dx, &dy);
@@ -273,6 +283,7 @@ int DrawBillboards()
 int DrawGUI()
 {
     CGUI::Get().Draw();
+    CInGameConsole::Get().Draw();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/TimeInputFunctions.h"
 
 #include "app/FrameScript.h"
+#include "app/InGameConsole.h"
 #include "core/Input.h"
 #include "core/Timer.h"
 #include "script/ScriptSystem.h"
@@ -128,7 +129,8 @@ int IsKeyDown(lua_State* L)
     } else {
         return Refuse(L, "IsKeyDown", "the key must be a key name or an SDL key code", true);
     }
-    S::PushBoolean(L, CInput::Get().IsKeyDown(key));
+    // The in-game console has the keyboard while it is open: the game's keys read as up.
+    S::PushBoolean(L, CInput::Get().IsKeyDown(key) && !CInGameConsole::Get().IsOpen());
     return 1;
 }
 

@@ -23,6 +23,12 @@
 // re-runs its instruction under that action. The process ends as it would have, by the same
 // signal. SIGKILL cannot be caught (a terminal still has every line); SIGINT and SIGTERM are quit
 // signals that end the frame loop normally, and exit writes the rest.
+//
+// The recent lines. What the game shows in its in-game console is what passed through Write: the
+// log's echo and what scripts print. The engine's other writes to stdout (printf, std::cout's
+// debugging lines outside quiet mode) are not taken apart: catching every byte would mean reading
+// the stdio buffer behind glibc's back or replacing stdout. The tap costs a copy of each line into
+// a ring of strings that keep their storage, and nothing when nobody prints.
 
 #include "core/Console.h"
 
@@ -109,4 +115,55 @@ void CConsole::KeepFlowing()
     if (m_flushes == m_flushesSeen)
         Flush();
     m_flushesSeen = m_flushes;
+}
+
+void CConsole::Write(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1)) {
+        AddToLine(text.substr(0, end));
+        EndLine();
+    }
+    AddToLine(text);
+}
+
+void CConsole::AddToLine(std::string_view text)
+{
+    if (m_lineCut)
+        return;
+    std::size_t room = kRecentLineBytes - m_line.size();
+    if (text.size() > room) {
+        // Never half a character: back up to the first byte of the one that straddles the limit.
+        while (room > 0 && (static_cast<unsigned char>(text[room]) & 0xC0) == 0x80)
+            --room;
+        text = text.substr(0, room);
+        m_lineCut = true;
+    }
+    m_line.append(text);
+}
+
+void CConsole::EndLine()
+{
+    std::size_t count = m_linesWritten < kRecentLines ? std::size_t(m_linesWritten) : kRecentLines;
+    if (count == kRecentLines) {
+        m_firstRecent = (m_firstRecent + 1) % kRecentLines;
+        --count;
+    }
+    // Swapped, not copied: the ring's old string becomes the next line's storage.
+    m_recent[(m_firstRecent + count) % kRecentLines].swap(m_line);
+    m_line.clear();
+    m_lineCut = false;
+    ++m_linesWritten;
+}
+
+std::size_t CConsole::GetRecentLineCount() const
+{
+    return m_linesWritten < kRecentLines ? std::size_t(m_linesWritten) : kRecentLines;
+}
+
+std::string_view CConsole::GetRecentLine(std::size_t index) const
+{
+    if (index >= GetRecentLineCount())
+        return {};
+    return m_recent[(m_firstRecent + index) % kRecentLines];
 }

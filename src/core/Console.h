@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 // Standard output as the engine's console: the log's echo, the scripts' prints and the
 // engine's debugging lines all pass through the C stream stdout (std::cout writes through to
@@ -27,8 +31,37 @@ public:
     // The size of the buffer the console owns.
     static constexpr std::size_t kBufferSize = 1 << 16;
 
+    // Writes text to standard output, as the log's echo and the scripts' prints do, and keeps each
+    // line it completes among the recent lines (the in-game console shows them). Other writes to
+    // stdout reach the output but not the recent lines.
+    void Write(std::string_view text);
+    // How many recent lines are kept: the oldest goes when one more comes.
+    static constexpr std::size_t kRecentLines = 128;
+    // A longer line is kept cut to this many bytes (before a UTF-8 character that would straddle it).
+    static constexpr std::size_t kRecentLineBytes = 512;
+    // How many recent lines are kept now, at most kRecentLines.
+    std::size_t GetRecentLineCount() const;
+    // A recent line without its line end, 0 the oldest kept; valid until the next Write. An index
+    // past the count gives "".
+    std::string_view GetRecentLine(std::size_t index) const;
+    // How many lines Write has completed since the process started: a reader that saw this number
+    // knows whether anything new came.
+    std::uint64_t GetLinesWritten() const { return m_linesWritten; }
+
 private:
     CConsole() = default;
+    // Appends text (holding no line end) to the line being written, cut at kRecentLineBytes.
+    void AddToLine(std::string_view text);
+    // The line being written is complete: it becomes the newest recent line.
+    void EndLine();
+
+    // A ring: the newest line is at (m_firstRecent + count - 1) % kRecentLines. The strings keep
+    // their storage as the ring turns, so a steady flow of lines allocates nothing.
+    std::array<std::string, kRecentLines> m_recent;
+    std::size_t m_firstRecent = 0;
+    std::string m_line;
+    bool m_lineCut = false; // m_line is full: the rest of the line is dropped
+    std::uint64_t m_linesWritten = 0;
 
     bool m_open = false;
     unsigned long m_flushes = 0;

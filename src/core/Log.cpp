@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "core/Console.h"
 #include "core/Version.h"
 
 #include <algorithm>
@@ -35,10 +36,11 @@ private:
 std::streambuf* s_consoleBuffer = nullptr;
 
 // The console side of the log: the C stream itself, so that the echo keeps its place among the
-// lines scripts print, and stays on the console when std::cout is taken for the log.
+// lines scripts print, and stays on the console when std::cout is taken for the log; through the
+// console, so that the in-game console shows it too.
 void Echo(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    CConsole::Get().Write(text);
 }
 
 } // namespace

@@ -396,6 +396,18 @@ int CRenderer::DrawQuad2D(float x, float y, const CTexRect* rect)
     return 0;
 }
 
+int CRenderer::FillRect2D(float x, float y, float w, float h, const SColor& color, float opacity)
+{
+    if (!m_hasWindow || Begin2D(nullptr) != 0)
+        return -1;
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(color.r, color.g, color.b, std::clamp(opacity, 0.0f, 1.0f));
+    DrawQuad(x, y, w, h, 1.0f, CTexRect{});
+    glEnable(GL_TEXTURE_2D);
+    End2D();
+    return 0;
+}
+
 int CRenderer::DrawTexturedQuad(float x, float y, CMaterial* material, const CTexRect* rect)
 {
     if (material == nullptr)

@@ -109,6 +109,10 @@ public:
     int End2D();
     // Draws one overlay quad at (x, y) (top-left, pixels); rect null means the whole texture. Returns 0.
     int DrawQuad2D(float x, float y, const CTexRect* rect);
+    // Draws a flat rectangle w by h pixels with its top-left corner at (x, y) over what is drawn,
+    // in color blended by opacity (0..1), with its own 2D set-up; 0, or -1 without a window or
+    // while in 2D.
+    int FillRect2D(float x, float y, float w, float h, const SColor& color, float opacity);
     // Draws material's quad at (x, y) with its own 2D set-up; 0, or -1 for a null material.
     int DrawTexturedQuad(float x, float y, CMaterial* material, const CTexRect* rect);
 

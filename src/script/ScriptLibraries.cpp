@@ -1,8 +1,8 @@
 #include "script/ScriptLibraries.h"
 
-#include "core/Timer.h"
-
+#include "core/Console.h"
 #include "core/Log.h"
+#include "core/Timer.h"
 #include "vfs/File.h"
 #include "vfs/FileSystem.h"
 
@@ -21,6 +21,9 @@
 //   first error reaches the error handler with the module's lines in the traceback. A module
 //   requiring itself, directly or not, gets the same error instead of running forever.
 // - dofile() without a name would read standard input, which a game has no use for: an error.
+// - print() is Lua's own (tostring on each value, tabs between, a line end) but writes through the
+//   console, so that what a script prints shows in the in-game console too. The line is made
+//   whole first: a tostring that fails leaves no half line behind.
 
 namespace {
 
@@ -65,6 +68,34 @@ int DoFileFunction(lua_State* L)
         return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
+}
+
+int PrintFunction(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    const int tostring = count + 1;
+    luaL_Buffer line;
+    luaL_buffinit(L, &line);
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            luaL_addchar(&line, '\t');
+        lua_pushvalue(L, tostring);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (lua_tostring(L, -1) == nullptr)
+            return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+        // Up to a zero byte, as Lua's own print writes it.
+        lua_pushstring(L, lua_tostring(L, -1));
+        lua_remove(L, -2);
+        luaL_addvalue(&line);
+    }
+    luaL_addchar(&line, '\n');
+    luaL_pushresult(&line);
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    CConsole::Get().Write(std::string_view(text, length));
+    return 0;
 }
 
 // The file a module name stands for, or an empty text for a name that is refused.
@@ -237,5 +268,6 @@ int OpenScriptLibraries(lua_State* L)
     lua_register(L, "loadfile", LoadFileFunction);
     lua_register(L, "dofile", DoFileFunction);
     lua_register(L, "require", RequireFunction);
+    lua_register(L, "print", PrintFunction);
     return opened ? 0 : -1;
 }

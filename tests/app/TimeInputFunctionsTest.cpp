@@ -4,6 +4,7 @@
 // SDL_WarpMouse on a dummy window: the engine reads all three as it reads a player's.
 
 #include "app/Engine.h"
+#include "app/InGameConsole.h"
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/Timer.h"
@@ -73,7 +74,21 @@ protected:
         CPlayerController::Get().SetPlayerObject(nullptr);
         std::fill_n(SDL_GetKeyState(nullptr), CInput::kKeyCount, Uint8(0));
         CTimer::Get().SetSleep(nullptr);
+        CInGameConsole::Get().Reset();
         test::CWorldTest::TearDown();
+    }
+
+    // A window, the traced player, a key function and a frame function that note what they see, and
+    // the up arrow and space held.
+    void StartPlayerHoldingUpAndSpace()
+    {
+        AddPlayer();
+        ASSERT_NE(nullptr, SDL_SetVideoMode(320, 240, 0, SDL_SWSURFACE)) << SDL_GetError();
+        ASSERT_EQ("", Run("function OnKey(name, down) Note(name .. (down and ' down' or ' up')) end\n"
+                          "function OnFrame(dt) if IsKeyDown('up') then Note('up held') end end\n"
+                          "SetKeyFunction('OnKey') SetFrameFunction('OnFrame')"));
+        Hold(SDLK_UP, true);
+        Hold(SDLK_SPACE, true);
     }
 
     // Makes the traced object the player and a thinker.
@@ -83,11 +98,12 @@ protected:
         CPhysicsSpace::Get().AddThinker(&m_player);
     }
     static void Hold(SDLKey key, bool held) { SDL_GetKeyState(nullptr)[key] = held ? SDL_PRESSED : SDL_RELEASED; }
-    static void PushKey(SDLKey key, bool down)
+    static void PushKey(SDLKey key, bool down, Uint16 unicode = 0)
     {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.keysym.sym = key;
+        event.key.keysym.unicode = unicode;
         ASSERT_EQ(0, SDL_PushEvent(&event));
     }
     // The trace so far as one line, emptied.
@@ -342,13 +358,7 @@ TEST_F(TimeInputFunctionsTest, MouseMotionAndButtonsOfTheFrame)
 
 TEST_F(TimeInputFunctionsTest, WithTheDefaultControlsOffTheGameAloneDrivesThePlayer)
 {
-    AddPlayer();
-    ASSERT_NE(nullptr, SDL_SetVideoMode(320, 240, 0, SDL_SWSURFACE)) << SDL_GetError();
-    ASSERT_EQ("", Run("function OnKey(name, down) Note(name .. (down and ' down' or ' up')) end\n"
-                      "function OnFrame(dt) if IsKeyDown('up') then Note('up held') end end\n"
-                      "SetKeyFunction('OnKey') SetFrameFunction('OnFrame')"));
-    Hold(SDLK_UP, true);
-    Hold(SDLK_SPACE, true);
+    ASSERT_NO_FATAL_FAILURE(StartPlayerHoldingUpAndSpace());
     SDL_WarpMouse(50, 50);
     ASSERT_EQ(0, Frame(1000));
     EXPECT_EQ("pitch 0.416667, yaw -0.500000, forward, fire, up held, think", TakeTrace());
@@ -366,6 +376,28 @@ TEST_F(TimeInputFunctionsTest, WithTheDefaultControlsOffTheGameAloneDrivesThePla
     EXPECT_EQ("true", Eval("SetDefaultControls(true)"));
     ASSERT_EQ(0, Frame(1060));
     EXPECT_EQ("pitch 0.000000, yaw -0.000000, forward, fire, up held, think", TakeTrace());
+}
+
+TEST_F(TimeInputFunctionsTest, WhileTheConsoleIsOpenTheControlsRestAndTheGameGetsNoKeysButRunsOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlayerHoldingUpAndSpace());
+    PushKey(SDLK_UP, true);
+    PushKey(SDLK_BACKQUOTE, true, '`');
+    SDL_WarpMouse(50, 50);
+    ASSERT_EQ(0, Frame(1000));
+    EXPECT_EQ("up down, stop, think", TakeTrace()) << "the key before the backquote is the game's; nothing moves";
+
+    for (const char c : std::string("Note('typed')"))
+        PushKey(SDLKey(c == '(' || c == ')' ? '9' : c), true, Uint16(c));
+    PushKey(SDLK_UP, false); // held before the console opened: the game sees it go up
+    PushKey(SDLK_RETURN, true, '\r');
+    ASSERT_EQ(0, Frame(1020));
+    EXPECT_EQ("typed, up up, stop, think", TakeTrace()) << "the line runs in the input step";
+
+    PushKey(SDLK_BACKQUOTE, true, '`');
+    ASSERT_EQ(0, Frame(1040));
+    EXPECT_EQ("pitch 0.000000, yaw -0.000000, forward, fire, up held, think", TakeTrace())
+        << "closed, the controls and the keys are back";
 }
 
 // The test's clock in milliseconds, and the sleeps on it: a sleep moves it on by what was slept.
