@@ -4,6 +4,7 @@
 #include "support/CharacterFiles.h"
 #include "support/ImageWriter.h"
 #include "support/LogChecks.h"
+#include "support/SharedOutput.h"
 #include "support/TempDir.h"
 #include "support/VirtualScreen.h"
 #include "support/WorldTest.h"
@@ -44,40 +45,23 @@ void WritePlayerGame(const std::string& more)
     test::WriteFile("data/startup.lua", kPlayerGame + more);
 }
 
-// The game's output so far, shared between the process runner and the player's thread.
-class CSharedOutput
+// The number after the last "turned " that comes after the first `from` characters of output,
+// once one has; waits up to 5 s. NaN when none came.
+double NextTurn(test::CSharedOutput& output, std::size_t from)
 {
-public:
-    void Set(const std::string& all)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_text = all;
-    }
-    std::string Get()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_text;
-    }
-    // The number after the last "turned " that comes after the first `from` characters, once one
-    // has; waits up to 5 s. NaN when none came.
-    double NextTurn(std::size_t from)
-    {
-        for (int i = 0; i < 100; ++i) {
-            const std::string text = Get();
-            const std::size_t at = text.rfind("\nturned ");
-            double turned = 0;
-            if (at != std::string::npos && at + 1 >= from && text.find('\n', at + 1) != std::string::npos &&
-                std::sscanf(text.c_str() + at, "\nturned %lf", &turned) == 1)
-                return turned;
-            std::this_thread::sleep_for(50ms);
+    double turned = std::nan("");
+    output.WaitUntil([&](const std::string& text) {
+        const std::size_t at = text.rfind("\nturned ");
+        double value = 0;
+        if (at != std::string::npos && at + 1 >= from && text.find('\n', at + 1) != std::string::npos &&
+            std::sscanf(text.c_str() + at, "\nturned %lf", &value) == 1) {
+            turned = value;
+            return true;
         }
-        return std::nan("");
-    }
-
-private:
-    std::mutex m_mutex;
-    std::string m_text;
-};
+        return false;
+    });
+    return turned;
+}
 
 // Where xdotool finds the pointer: x, or -1 when it could not say.
 int PointerX(const test::CVirtualScreen& screen)
@@ -121,7 +105,7 @@ end
 SetFrameFunction('OnFrame')
 )");
 
-    CSharedOutput output;
+    test::CSharedOutput output;
     std::atomic<bool> done{false};
     double settled = NAN, afterMoves = NAN, beforeFreeMove = NAN, afterFreeMove = NAN, afterClick = NAN;
     int heldX = -1, freeX = -1, retakenX = -1;
@@ -129,12 +113,12 @@ SetFrameFunction('OnFrame')
         for (int i = 0; i < 300 && output.Get().find("\nturned ") == std::string::npos; ++i)
             std::this_thread::sleep_for(50ms);
         std::this_thread::sleep_for(1500ms); // the player settles on the ground
-        settled = output.NextTurn(output.Get().size());
+        settled = NextTurn(output, output.Get().size());
         for (int move = 0; move < 3; ++move) {
             MoveRight(screen, 300);
             std::this_thread::sleep_for(300ms);
         }
-        afterMoves = output.NextTurn(output.Get().size());
+        afterMoves = NextTurn(output, output.Get().size());
 
         // Held, the pointer cannot leave the window; let go, it can, and moving it turns nothing.
         screen.Xdotool({"mousemove", "1200", "900"});
@@ -145,17 +129,17 @@ SetFrameFunction('OnFrame')
         freeX = PointerX(screen);
         screen.Xdotool({"mousemove", "300", "300"});
         std::this_thread::sleep_for(300ms);
-        beforeFreeMove = output.NextTurn(output.Get().size());
+        beforeFreeMove = NextTurn(output, output.Get().size());
         MoveRight(screen, 200);
         std::this_thread::sleep_for(300ms);
-        afterFreeMove = output.NextTurn(output.Get().size());
+        afterFreeMove = NextTurn(output, output.Get().size());
 
         // A click in the window takes it back.
         screen.Xdotool({"click", "1"});
         std::this_thread::sleep_for(300ms);
         screen.Xdotool({"mousemove", "1200", "900"});
         retakenX = PointerX(screen);
-        afterClick = output.NextTurn(output.Get().size());
+        afterClick = NextTurn(output, output.Get().size());
         done = true;
     });
     const test::SProcessResult result =

@@ -1,6 +1,7 @@
 // The real velmar binary reloading its game as an author uses it, through an X server of its own:
 // F5 pressed with xdotool after startup.lua was rewritten, and --watch noticing the change alone.
 
+#include "support/SharedOutput.h"
 #include "support/TempDir.h"
 #include "support/VirtualScreen.h"
 #include "support/WorldTest.h"
@@ -29,42 +30,12 @@ std::string Game(const std::string& version)
            "SetFrameFunction(function() frames = (frames or 0) + 1 if frames % 20 == 0 then print('tick') end end)\n";
 }
 
-// The game's output so far, shared between the process runner and the author's thread.
-class CReloadOutput
-{
-public:
-    void Set(const std::string& all)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_text = all;
-    }
-    std::string Get()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_text;
-    }
-    // Waits up to 5 s for text to show; whether it did.
-    bool WaitFor(const std::string& text)
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (Get().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::string m_text;
-};
-
 // Runs velmar with args in the working folder while author does its part, then ends it as a
 // window manager's close would; what it printed.
 std::string PlayWhile(const test::CVirtualScreen& screen, const std::vector<std::string>& args,
-                      const std::function<void(CReloadOutput&)>& author)
+                      const std::function<void(test::CSharedOutput&)>& author)
 {
-    CReloadOutput output;
+    test::CSharedOutput output;
     std::atomic<bool> done{false};
     std::thread thread([&] {
         author(output);
@@ -89,7 +60,7 @@ TEST(ReloadDisplayTest, F5ReloadsTheRewrittenGameAndWatchReloadsByItself)
     test::CopyDefaultFont();
 
     test::WriteFile("startup.lua", Game("first"));
-    const std::string pressed = PlayWhile(screen, {}, [&](CReloadOutput& output) {
+    const std::string pressed = PlayWhile(screen, {}, [&](test::CSharedOutput& output) {
         if (!output.WaitFor("running first"))
             return;
         screen.Xdotool({"mousemove", "80", "60"});
@@ -105,7 +76,7 @@ TEST(ReloadDisplayTest, F5ReloadsTheRewrittenGameAndWatchReloadsByItself)
     EXPECT_EQ(std::string::npos, pressed.find("first key a")) << "the old run's key function is gone" << pressed;
 
     test::WriteFile("startup.lua", Game("first"));
-    const std::string watched = PlayWhile(screen, {"--watch"}, [&](CReloadOutput& output) {
+    const std::string watched = PlayWhile(screen, {"--watch"}, [&](test::CSharedOutput& output) {
         if (!output.WaitFor("running first"))
             return;
         test::WriteFile("startup.lua", Game("third"));

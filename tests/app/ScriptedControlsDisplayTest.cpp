@@ -4,6 +4,7 @@
 
 #include "support/CharacterFiles.h"
 #include "support/ImageWriter.h"
+#include "support/SharedOutput.h"
 #include "support/TempDir.h"
 #include "support/VirtualScreen.h"
 #include "support/WorldTest.h"
@@ -65,38 +66,21 @@ end
 SetFrameFunction('OnFrame')
 )";
 
-// The game's output so far, shared between the process runner and the player's thread.
-class COutput
+// Waits for a line of output starting with prefix after the first `from` characters; its rest, or
+// "" after 5 s.
+std::string WaitForLine(test::CSharedOutput& output, const std::string& prefix, std::size_t from)
 {
-public:
-    void Set(const std::string& all)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_text = all;
-    }
-    std::string Get()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_text;
-    }
-    // Waits for a line starting with prefix after the first `from` characters; its rest, or "" after 5 s.
-    std::string WaitFor(const std::string& prefix, std::size_t from)
-    {
-        for (int i = 0; i < 100; ++i) {
-            const std::string text = Get();
-            const std::size_t at = text.find("\n" + prefix, from == 0 ? 0 : from - 1);
-            const std::size_t end = at == std::string::npos ? at : text.find('\n', at + 1);
-            if (end != std::string::npos)
-                return text.substr(at + 1 + prefix.size(), end - at - 1 - prefix.size());
-            std::this_thread::sleep_for(50ms);
-        }
-        return "";
-    }
-
-private:
-    std::mutex m_mutex;
-    std::string m_text;
-};
+    std::string rest;
+    output.WaitUntil([&](const std::string& text) {
+        const std::size_t at = text.find("\n" + prefix, from == 0 ? 0 : from - 1);
+        const std::size_t end = at == std::string::npos ? at : text.find('\n', at + 1);
+        if (end == std::string::npos)
+            return false;
+        rest = text.substr(at + 1 + prefix.size(), end - at - 1 - prefix.size());
+        return true;
+    });
+    return rest;
+}
 
 // A pose the game printed: "X Z forward FX FZ".
 struct SPose
@@ -140,7 +124,7 @@ std::vector<std::string> LinesFrom(const std::string& text, std::size_t from, co
 
 // Runs the game in the working folder until done is set (then with SIGTERM, as a window manager's
 // close would), handing its output to output as it comes; sets done when the game ended anyway.
-test::SProcessResult RunGame(const test::CVirtualScreen& screen, COutput& output, std::atomic<bool>& done)
+test::SProcessResult RunGame(const test::CVirtualScreen& screen, test::CSharedOutput& output, std::atomic<bool>& done)
 {
     const test::SProcessResult result =
         test::RunProcess(VELMAR_BINARY, {}, {screen.DisplayVariable()}, 90s, [&](const std::string& all) {
@@ -168,7 +152,7 @@ TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsA
     test::CTempDir dir;
     WriteGame(kStartup);
 
-    COutput output;
+    test::CSharedOutput output;
     std::atomic<bool> done{false};
     bool started = false;
     std::size_t keysFrom = 0, motionFrom = 0, buttonFrom = 0, upFrom = 0;
@@ -191,11 +175,11 @@ TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsA
 
             // Motion the script sums; the view stays, mouse look being off.
             motionFrom = output.Get().size();
-            settled = ParsePose(output.WaitFor("pos ", motionFrom));
+            settled = ParsePose(WaitForLine(output, "pos ", motionFrom));
             motionBefore = output.Get();
             screen.Xdotool({"mousemove_relative", "--", "40", "-10"});
             std::this_thread::sleep_for(600ms);
-            afterMotion = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            afterMotion = ParsePose(WaitForLine(output, "pos ", output.Get().size()));
             motionAfter = output.Get();
 
             buttonFrom = output.Get().size();
@@ -209,13 +193,13 @@ TEST(ScriptedControlsDisplayTest, AGameWithoutTheDefaultControlsSeesKeysButtonsA
             screen.Xdotool({"keydown", "Up"});
             std::this_thread::sleep_for(1500ms);
             screen.Xdotool({"keyup", "Up"});
-            afterUp = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            afterUp = ParsePose(WaitForLine(output, "pos ", output.Get().size()));
             screen.Xdotool({"key", "t"});
             std::this_thread::sleep_for(300ms);
             screen.Xdotool({"keydown", "Up"});
             std::this_thread::sleep_for(1500ms);
             screen.Xdotool({"keyup", "Up"});
-            afterUpWithControls = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            afterUpWithControls = ParsePose(WaitForLine(output, "pos ", output.Get().size()));
         }
         done = true;
     });
@@ -289,7 +273,7 @@ TEST(ScriptedControlsDisplayTest, WasdFromAScriptDrivesThePlayer)
     test::CTempDir dir;
     WriteGame(kWasd);
 
-    COutput output;
+    test::CSharedOutput output;
     std::atomic<bool> done{false};
     // The pose before anything is pressed, then after each key was held for a second.
     SPose still, idle, forward, backward, left, right;
@@ -298,16 +282,16 @@ TEST(ScriptedControlsDisplayTest, WasdFromAScriptDrivesThePlayer)
         std::this_thread::sleep_for(1000ms);
         screen.Xdotool({"keyup", key});
         std::this_thread::sleep_for(500ms); // stopped, and a pose printed after the stop
-        *after = ParsePose(output.WaitFor("pos ", output.Get().size()));
+        *after = ParsePose(WaitForLine(output, "pos ", output.Get().size()));
     };
     std::thread player([&] {
         for (int i = 0; i < 300 && output.Get().find("\npos ") == std::string::npos; ++i)
             std::this_thread::sleep_for(50ms);
         if (output.Get().find("\npos ") != std::string::npos) {
             std::this_thread::sleep_for(1500ms); // the player settles on the ground
-            still = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            still = ParsePose(WaitForLine(output, "pos ", output.Get().size()));
             std::this_thread::sleep_for(1000ms);
-            idle = ParsePose(output.WaitFor("pos ", output.Get().size()));
+            idle = ParsePose(WaitForLine(output, "pos ", output.Get().size()));
             hold("w", &forward);
             hold("s", &backward);
             hold("a", &left);

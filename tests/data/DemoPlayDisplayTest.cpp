@@ -291,8 +291,8 @@ void WriteTamperedRecording(const std::string& from, const std::string& to)
 // rockets; the game keeps drawing frames and ends in order on SIGTERM.
 // Played on a machine with no sound device (a server, CI without a sound card): the game plays
 // silently and says so once.
-// It is recorded (at 15 frames a second, so that the replays below take less than the minute
-// did), and the recording replays twice with the same checks of the world at every 60th frame,
+// It is recorded (at 10 frames a second, so that the replays below, as fast as frames draw, take
+// less than the minute did), and the recording replays twice with the same checks of the world at every 60th frame,
 // matching the recorded ones; the test command replays it once more on a build at another
 // optimisation level (scripts/test), from the copy left in VELMAR_DEMO_MINUTE_DIR. A recording
 // whose clock was tampered with stops at a check with "replay diverged at frame N".
@@ -328,7 +328,7 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
             }
             reportsAfter = reports();
         },
-        180s, {"ALSOFT_DRIVERS=no-such-driver"}, {"--fps", "15", "--record", "minute.vrec"});
+        180s, {"ALSOFT_DRIVERS=no-such-driver"}, {"--fps", "10", "--record", "minute.vrec"});
 
     ASSERT_TRUE(started) << result.output.substr(0, 4000);
     EXPECT_FALSE(result.timedOut);
@@ -352,7 +352,7 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
     std::string why;
     ASSERT_TRUE(reader.OpenFile(recording, &why)) << why;
     const std::uint32_t frames = reader.GetFrameCount();
-    EXPECT_GT(frames, 600u) << "a minute at 15 frames a second, and the opening";
+    EXPECT_GT(frames, 550u) << "a minute at 10 frames a second, and the opening";
     const std::vector<std::string> environment = {game.Screen().DisplayVariable()};
     std::vector<std::string> checks[2];
     for (std::vector<std::string>& replayed : checks) {

@@ -97,4 +97,48 @@ TEST(CaptureDisplayTest, AGameWithoutAWindowOrScriptIsReportedNotCaptured)
     EXPECT_NE(std::string::npos, noScript.output.find("Unable to run startup script!")) << noScript.output;
 }
 
+// A recorded play-through, captured at a frame of it: the picture is that frame's, drawn from the
+// recorded clock (a label moves with it, about 33 pixels a frame at 30 frames a second), and the
+// world is checked against the recording on the way. A frame past the recording's end cannot be
+// captured.
+TEST(CaptureDisplayTest, ReplaysARecordingToTheFrameAskedForAndShowsIt)
+{
+    test::CTempDir dir;
+    MakeGame("SetVideoMode(320, 100, 32)\n"
+             "local frames, label = 0, CreateLabel('##########', 0, 50)\n"
+             "SetFrameFunction(function()\n"
+             "  frames = frames + 1\n"
+             "  local x = math.floor(GetTime() * 1000) % 200\n"
+             "  SetLabelPosition(label, x, 50)\n"
+             "  print('frame ' .. frames .. ' at ' .. x)\n"
+             "  if frames == 40 then Quit() end\n"
+             "end)\n");
+    const test::SProcessResult recorded =
+        test::RunProcess(VELMAR_BINARY, {"--fps", "30", "--record", "play.vrec"}, {}, std::chrono::seconds(60));
+    ASSERT_TRUE(recorded.exited && recorded.status == 0) << recorded.output;
+    const std::size_t at = recorded.output.find("frame 25 at ");
+    ASSERT_NE(std::string::npos, at) << recorded.output;
+    const int x = std::stoi(recorded.output.substr(at + std::strlen("frame 25 at ")));
+
+    const test::SProcessResult captured = Capture({"--replay", "play.vrec", "--frames", "25", "--out", "moment.png"});
+    ASSERT_EQ(0, captured.status) << captured.output;
+    SDL_Surface* image = IMG_Load("moment.png");
+    ASSERT_NE(nullptr, image) << IMG_GetError();
+    SDL_LockSurface(image);
+    int left = -1;
+    for (int column = 0; column < image->w && left < 0; ++column)
+        for (int y = 45; y < 75; ++y)
+            if (!test::Near(PixelAt(image, column, y), test::kSkyR, test::kSkyG, test::kSkyB, 6)) {
+                left = column;
+                break;
+            }
+    SDL_UnlockSurface(image);
+    SDL_FreeSurface(image);
+    EXPECT_NEAR(x, left, 3) << "the label's left edge where frame 25 put it";
+
+    const test::SProcessResult past = Capture({"--replay", "play.vrec", "--frames", "45", "--out", "past.png"});
+    EXPECT_EQ(1, past.status) << past.output;
+    EXPECT_FALSE(std::filesystem::exists("past.png"));
+}
+
 } // namespace
