@@ -60,7 +60,7 @@ def culling(rows, folder):
     points.sort()
     counts = [p[0] for p in points]
     figure, axes = plt.subplots(figsize=(7, 4.5))
-    axes.plot(counts, [p[1] * 1e6 for p in points], "o-", label="`DrawVisible` (the quad-tree)")
+    axes.plot(counts, [p[1] * 1e6 for p in points], "o-", label="DrawVisible (the quad-tree)")
     axes.plot(counts, [p[2] * 1e6 for p in points], "s--", label="every box against 6 planes")
     axes.set_xscale("log")
     axes.set_yscale("log")
@@ -126,7 +126,7 @@ def loads(rows, folder):
     figure, axes = plt.subplots(figsize=(7, 4.5))
     for label, points in series.items():
         points.sort()
-        axes.plot([p[0] for p in points], [p[1] * 1e3 for p in points], "o-", label=label)
+        axes.plot([p[0] for p in points], [p[1] * 1e3 for p in points], "o-", label=label.replace("`", ""))
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xlabel("file size (MiB)")
