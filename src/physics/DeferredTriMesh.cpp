@@ -65,7 +65,7 @@ int CollideDeferred(dGeomID o1, dGeomID o2, int flags, dContactGeom* contacts, i
     return count;
 }
 
-dColliderFn* SelectCollider(int)
+dColliderFn* SelectDeferredCollider(int)
 {
     return &CollideDeferred;
 }
@@ -87,7 +87,7 @@ void RegisterDeferredTriMeshClass()
 {
     dGeomClass c{};
     c.bytes = sizeof(SDeferredMesh);
-    c.collider = &SelectCollider;
+    c.collider = &SelectDeferredCollider;
     c.aabb = &DeferredBox;
     c.aabb_test = nullptr;
     c.dtor = &DestroyDeferred;

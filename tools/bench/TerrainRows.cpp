@@ -58,7 +58,7 @@ void WriteMap(int side)
         throw std::runtime_error("cannot add " + folder + " to the search path");
 }
 
-struct SState
+struct STerrainRowState
 {
     long long before = 0;       // resident bytes before the last subject sample
     long long held = 0;         // resident bytes the last load added, measured while it stood
@@ -81,7 +81,7 @@ namespace {
 SBenchRow MakeTerrainRow(int side, const std::string& name)
 {
     const std::string map = MapName(side);
-    auto state = std::make_shared<SState>();
+    auto state = std::make_shared<STerrainRowState>();
     SBenchRow row;
     row.name = name;
     row.maxRepetitions = kRounds;
