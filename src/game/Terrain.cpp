@@ -1,6 +1,9 @@
-// Size: a map may be at most kMaxSide pixels on a side. Each pixel costs about 120 bytes once
-// built (vertex, normal and texture coordinate arrays, and the physics mesh's tree of boxes), so
-// 4097 takes some 2 GB and 8192 would take 8; a larger image is refused before it is decoded.
+// Size: a map may be at most kMaxSide pixels on a side. Each pixel costs 32 bytes once built (its
+// vertex, normal and texture coordinates, in one set of arrays for the whole map), and about 80
+// more in ODE's tree of boxes over the triangles of each block something has come near (the trees
+// wait until then: see DeferredTriMesh.h). A 4097 map takes some 540 MB, up to 2 GB once every
+// block has been met; 8192 would take four times as much, so a larger image is refused before it
+// is decoded.
 //
 // Blocks: a map of S pixels per side is cut into blocks of S / 16 + 1 points
 // per side, neighbours sharing their edge points, B = (S - 1) / 16 blocks per
@@ -138,9 +141,10 @@ int CTerrain::LoadHeightmap(const std::string& fileName)
     m_blocks.reserve(std::size_t(perRow) * std::size_t(perRow));
     if (perRow > 0) {
         const auto indices = std::make_shared<const STerrainIndices>(side);
+        const auto arrays = std::make_shared<STerrainArrays>(side, std::size_t(perRow) * std::size_t(perRow));
         for (int row = 0; row < perRow; ++row)
             for (int column = 0; column < perRow; ++column)
-                m_blocks.push_back(new CTerrainBlock(grid, column, row, indices));
+                m_blocks.push_back(new CTerrainBlock(grid, column, row, indices, arrays, m_blocks.size()));
     }
     m_grid = m_blocks;
     m_blocksPerRow = perRow;

@@ -1,7 +1,9 @@
 #include "game/TerrainBlock.h"
 
+#include "core/HugePages.h"
 #include "game/Terrain.h"
 #include "model/Model.h"
+#include "physics/DeferredTriMesh.h"
 #include "physics/Geometry.h"
 #include "physics/PhysicsSpace.h"
 #include "render/Material.h"
@@ -41,31 +43,47 @@ STerrainIndices::STerrainIndices(int side) : side(side)
     }
 }
 
-CTerrainBlock::CTerrainBlock(const SHeightGrid& grid, int column, int row,
-                             std::shared_ptr<const STerrainIndices> indices)
-    : m_side(indices->side), m_indices(std::move(indices))
+STerrainArrays::STerrainArrays(int side, std::size_t blocks) : perBlock(std::size_t(side) * std::size_t(side))
 {
+    huge_pages::Resize(vertices, perBlock * blocks);
+    huge_pages::Resize(normals, perBlock * blocks);
+    huge_pages::Resize(texCoords, 2 * perBlock * blocks);
+}
+
+CTerrainBlock::CTerrainBlock(const SHeightGrid& grid, int column, int row,
+                             std::shared_ptr<const STerrainIndices> indices, std::shared_ptr<STerrainArrays> arrays,
+                             std::size_t slot)
+    : m_side(indices->side), m_indices(std::move(indices)), m_arrays(std::move(arrays))
+{
+    if (m_arrays == nullptr) {
+        m_arrays = std::make_shared<STerrainArrays>(m_side, 1);
+        slot = 0;
+    }
     const int n = m_side;
     const int quads = n - 1;
-    const std::size_t count = std::size_t(n) * std::size_t(n);
-    m_vertices.reserve(count);
-    m_normals.reserve(count);
-    m_texCoords.reserve(count * 2);
+    m_count = std::size_t(n) * std::size_t(n);
+    m_vertices = m_arrays->vertices.data() + slot * m_count;
+    m_normals = m_arrays->normals.data() + slot * m_count;
+    m_texCoords = m_arrays->texCoords.data() + 2 * slot * m_count;
+    std::size_t i = 0;
     for (int z = 0; z < n; ++z) {
-        for (int x = 0; x < n; ++x) {
+        for (int x = 0; x < n; ++x, ++i) {
             const int gx = column * quads + x;
             const int gz = row * quads + z;
-            m_vertices.emplace_back(SHeightGrid::kSpacing * float(gx), grid.Height(gx, gz),
-                                    SHeightGrid::kSpacing * float(gz));
-            m_normals.push_back(grid.Normal(gx, gz));
-            m_texCoords.push_back(float(gx) / float(grid.size));
-            m_texCoords.push_back(float(gz) / float(grid.size));
+            m_vertices[i] = CVector3(SHeightGrid::kSpacing * float(gx), grid.Height(gx, gz),
+                                     SHeightGrid::kSpacing * float(gz));
+            m_normals[i] = grid.Normal(gx, gz);
+            m_texCoords[2 * i] = float(gx) / float(grid.size);
+            m_texCoords[2 * i + 1] = float(gz) / float(grid.size);
         }
     }
 
     m_info.owner = this;
     const std::vector<int>& triangles = m_indices->triangles;
-    m_geom = CreateTriMeshGeom(&m_vertices[0].x, triangles.data(), int(count), int(triangles.size()), nullptr);
+    // Deferred: on a large map most blocks never meet anything, and ODE's tree over a block's
+    // triangles costs more than twice its drawn arrays and most of the load's time.
+    m_geom = CreateDeferredTriMeshGeom(&m_vertices[0].x, triangles.data(), int(m_count), int(triangles.size()),
+                                       nullptr);
     SetGeomInfo(m_geom, &m_info);
     CPhysicsSpace::Get().AddObject(this);
 }
@@ -80,8 +98,8 @@ CTerrainBlock::~CTerrainBlock()
 bool CTerrainBlock::GetHeight(float x, float z, float* height) const
 {
     const int n = m_side;
-    const CVector3& first = m_vertices.front();
-    const CVector3& last = m_vertices.back();
+    const CVector3& first = m_vertices[0];
+    const CVector3& last = m_vertices[m_count - 1];
     if (!(x >= first.x && x <= last.x && z >= first.z && z <= last.z))
         return false;
     // The quad under the point, and where in it the point lies (0..1 each way); the far edge
@@ -109,9 +127,9 @@ void CTerrainBlock::Draw()
 {
     CVertexArrays arrays;
     BindMaterial(m_material);
-    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
-    glNormalPointer(GL_FLOAT, 0, m_normals.data());
+    glVertexPointer(3, GL_FLOAT, 0, m_vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords);
+    glNormalPointer(GL_FLOAT, 0, m_normals);
     glColor3f(1.0f, 1.0f, 1.0f);
     // The indices are never negative, so GL reads the ints as the unsigned values they hold.
     const std::vector<int>& triangles = m_indices->triangles;

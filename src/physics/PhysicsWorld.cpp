@@ -1,6 +1,7 @@
 #include "physics/PhysicsWorld.h"
 
 #include "core/Timer.h"
+#include "physics/DeferredTriMesh.h"
 #include "physics/FrustumGeom.h"
 #include "physics/JointFunctions.h"
 #include "physics/OdeFailure.h"
@@ -53,6 +54,7 @@ int CPhysicsWorld::Init()
     dWorldSetERP(m_world, 0.8);
     dWorldSetCFM(m_world, 1e-5);
     m_frustumClass = RegisterFrustumClass();
+    RegisterDeferredTriMeshClass();
     m_stepAccumulator = 0.0f;
     RegisterJointFunctions();
     return 0;
@@ -71,6 +73,7 @@ int CPhysicsWorld::Shutdown()
     m_threading = nullptr;
     m_failedSteps = 0;
     m_frustumClass = -1;
+    ForgetDeferredTriMeshClass();
     dCloseODE();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "vfs/File.h"
 
+#include "core/HugePages.h"
+
 #include <physfs.h>
 
 #include <algorithm>
@@ -158,7 +160,10 @@ int CFile::ReadAll(std::string& out)
 {
     const int length = GetLength();
     const int here = Tell();
-    out.assign(static_cast<std::size_t>(std::max(0, length - std::max(0, here))), '\0');
+    // A large file read whole (a texture inflated from an archive) fills fresh pages: huge ones
+    // where the system has them, as the read pays a fault for every page it touches first.
+    out.clear();
+    huge_pages::Resize(out, static_cast<std::size_t>(std::max(0, length - std::max(0, here))));
     std::size_t done = 0;
     // A plain file may hand its bytes over in several reads.
     while (done < out.size()) {

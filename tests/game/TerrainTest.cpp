@@ -7,10 +7,12 @@
 
 #include "game/Terrain.h"
 #include "game/TerrainBlock.h"
+#include "physics/DeferredTriMesh.h"
 #include "physics/Geometry.h"
 #include "physics/PhysicsSpace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 
@@ -284,6 +286,105 @@ TEST_F(TerrainTest, ASecondMapReplacesTheListAndShutdownDeletesEveryBlock)
     EXPECT_EQ(4u, CPhysicsSpace::Get().GetObjects().size()) << "a deleted block leaves the world";
     CPhysicsSpace::Get().Shutdown();
     EXPECT_TRUE(CPhysicsSpace::Get().GetObjects().empty()) << "the rest go when the space stops";
+}
+
+// The blocks' collision meshes wait for something to come near them; what they give it is what
+// the whole mesh built at once gives: the same box, the same contacts in the same order, in
+// either order of the pair. Their arrays, held in one piece for the map, are those a block
+// makes on its own.
+TEST_F(TerrainTest, ABlocksMeshIsBuiltWhenSomethingComesAndCollidesAsTheWholeMeshWould)
+{
+    const Heights hills = [](int x, int z) {
+        return std::uint32_t(std::lround(60.0 + 40.0 * std::sin(x * 0.4) * std::cos(z * 0.3)));
+    };
+    WriteMap("hills.tga", 65, hills);
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('hills.tga')"));
+    ASSERT_EQ(16u, Blocks().size());
+    SHeightGrid grid;
+    grid.size = 65;
+    for (int z = 0; z < grid.size; ++z)
+        for (int x = 0; x < grid.size; ++x)
+            grid.heights.push_back(float(hills(x, z)));
+    const auto indices = std::make_shared<const STerrainIndices>(5);
+
+    std::vector<dGeomID> probes = {dCreateSphere(nullptr, 3), dCreateBox(nullptr, 6, 4, 9),
+                                   dCreateCapsule(nullptr, 2, 8), dCreateRay(nullptr, 200)};
+    dMatrix3 tilt;
+    dRFromEulerAngles(tilt, 0.3, 0.7, -0.2);
+    const auto sameContacts = [](const dContactGeom* a, int na, const dContactGeom* b, int nb, dGeomID ga,
+                                 dGeomID gb) {
+        ASSERT_EQ(na, nb);
+        for (int i = 0; i < na; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(a[i].pos[k], b[i].pos[k]) << i;
+                EXPECT_EQ(a[i].normal[k], b[i].normal[k]) << i;
+            }
+            EXPECT_EQ(a[i].depth, b[i].depth) << i;
+            EXPECT_EQ(a[i].side1, b[i].side1) << i;
+            EXPECT_EQ(a[i].side2, b[i].side2) << i;
+            EXPECT_EQ(a[i].g1 == ga ? gb : a[i].g1, b[i].g1) << i;
+            EXPECT_EQ(a[i].g2 == ga ? gb : a[i].g2, b[i].g2) << i;
+        }
+    };
+    int touching = 0;
+    for (std::size_t b = 0; b < Blocks().size(); ++b) {
+        CTerrainBlock& block = *Blocks()[b];
+        dGeomID deferred = block.GetGeom();
+        EXPECT_FALSE(IsDeferredTriMeshBuilt(deferred)) << b;
+
+        // The block's stretch of the shared arrays holds what a block with arrays of its own does.
+        auto* alone = new CTerrainBlock(grid, int(b % 4), int(b / 4), indices);
+        const auto same = [](auto x, auto y) {
+            return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size_bytes()) == 0;
+        };
+        EXPECT_TRUE(same(alone->GetVertices(), block.GetVertices())) << b;
+        EXPECT_TRUE(same(alone->GetNormals(), block.GetNormals())) << b;
+        EXPECT_TRUE(same(alone->GetTexCoords(), block.GetTexCoords())) << b;
+        delete alone;
+
+        dGeomID whole = CreateTriMeshGeom(&block.GetVertices()[0].x, block.GetTriangleIndices().data(),
+                                          int(block.GetVertices().size()), int(block.GetTriangleIndices().size()),
+                                          nullptr);
+        dReal wholeBox[6], deferredBox[6];
+        dGeomGetAABB(whole, wholeBox);
+        dGeomGetAABB(deferred, deferredBox);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(wholeBox[k], deferredBox[k]) << b << ": " << k;
+        if (b % 3 == 2) { // every third block is left alone
+            DestroyGeom(whole);
+            continue;
+        }
+        const CVector3 origin = block.GetVertices()[0];
+        for (const auto& [fx, fz] : {std::pair{5.5f, 7.25f}, {20.0f, 20.0f}, {33.3f, 12.1f}}) {
+            float ground = 0.0f;
+            ASSERT_TRUE(block.GetHeight(origin.x + fx, origin.z + fz, &ground));
+            for (dGeomID probe : probes) {
+                dGeomSetPosition(probe, origin.x + fx, ground + (probe == probes.back() ? 100.0f : 1.0f),
+                                 origin.z + fz);
+                if (probe == probes.back()) {
+                    dGeomRaySet(probe, origin.x + fx, ground + 100.0f, origin.z + fz, 0.1, -1, 0.05);
+                } else {
+                    dGeomSetRotation(probe, tilt);
+                }
+                constexpr int kMax = 16;
+                dContactGeom a[kMax], c[kMax];
+                const int na = dCollide(probe, whole, kMax, a, sizeof(dContactGeom));
+                const int nc = dCollide(probe, deferred, kMax, c, sizeof(dContactGeom));
+                sameContacts(a, na, c, nc, whole, deferred);
+                const int ra = dCollide(whole, probe, kMax, a, sizeof(dContactGeom));
+                const int rc = dCollide(deferred, probe, kMax, c, sizeof(dContactGeom));
+                sameContacts(a, ra, c, rc, whole, deferred);
+                touching += na;
+            }
+        }
+        EXPECT_TRUE(IsDeferredTriMeshBuilt(deferred)) << b;
+        DestroyGeom(whole);
+    }
+    EXPECT_GT(touching, 30) << "the probes reach the ground";
+    for (std::size_t b = 2; b < Blocks().size(); b += 3)
+        EXPECT_FALSE(IsDeferredTriMeshBuilt(Blocks()[b]->GetGeom())) << b;
+    for (dGeomID probe : probes)
+        dGeomDestroy(probe);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "SoundRows.h"
 #include "StartupRows.h"
 #include "TablePrinter.h"
+#include "TerrainRows.h"
 
 #include <unistd.h>
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
         // join this list; each keeps its own world inside its setUp and tearDown.
         std::vector<SBenchRow> rows;
         for (auto&& group : {MakeCullingRows(world), MakeScriptRows(), MakeDeletionRows(), MakeLoadingRows(),
-                              MakePhysicsRows(), MakeSoundRows()})
+                              MakeTerrainRows(), MakePhysicsRows(), MakeSoundRows()})
             rows.insert(rows.end(), group.begin(), group.end());
 
         std::vector<SBenchResult> results;
