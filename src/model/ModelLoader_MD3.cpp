@@ -1,5 +1,7 @@
 #include "model/ModelLoader_MD3.h"
 
+#include "model/LargeArrays.h"
+
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "vfs/FileSystem.h"
@@ -428,10 +430,12 @@ void CModelLoader_MD3::BuildMeshes(const SFile& file)
         const auto perFrame = static_cast<std::size_t>(raw.vertexCount);
         const std::size_t all = perFrame * static_cast<std::size_t>(raw.frameCount);
         const std::size_t indexCount = static_cast<std::size_t>(raw.triangleCount) * 3;
-        surface.m_vertices.resize(all * 3);
-        surface.m_normals.resize(all * 3);
+        large_arrays::ResizeWhole(surface.m_vertices, all * 3);
+        large_arrays::ResizeWhole(surface.m_normals, all * 3);
+        // Room for every frame's vertices, which TakeArrays hands over, so that it pads in place.
+        large_arrays::ReserveWhole(surface.m_texCoords, all * 2);
         surface.m_texCoords.resize(perFrame * 2);
-        surface.m_indices.resize(indexCount);
+        large_arrays::ResizeWhole(surface.m_indices, indexCount);
 
         std::uint32_t maxIndex = 0;
         for (std::size_t k = 0; k < indexCount; ++k) {

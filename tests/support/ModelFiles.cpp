@@ -92,7 +92,8 @@ std::string Fixed(double value, int decimals)
 // A coordinate in one of the notations files hold, now and then one the loader reads as 0.
 std::string RandomNumber(CFixtureRandom& random)
 {
-    const double value = (double(random.Below(2000001)) - 1000000.0) / double(1u << random.Below(20));
+    const double numerator = double(random.Below(2000001)) - 1000000.0;
+    const double value = numerator / double(1u << random.Below(20));
     char text[64];
     switch (random.Below(14)) {
     case 0:
@@ -182,6 +183,8 @@ std::string ScrambledObjText(std::uint32_t seed, int lines)
     static const char* const kBlanks[] = {" ", " ", " ", "\t", "  ", " \v"};
     int counts[3] = {0, 0, 0}; // v, vt, vn so far, so that most indices name something
     std::string text;
+    // At most one draw a statement: the order in which the operands of + are evaluated is the
+    // compiler's choice, and the text must be the same whichever compiler builds it.
     auto blank = [&] { return std::string(kBlanks[random.Below(std::size(kBlanks))]); };
     auto index = [&](int list) -> std::string {
         const int count = counts[list];
@@ -211,19 +214,22 @@ std::string ScrambledObjText(std::uint32_t seed, int lines)
             text += "v";
             const int n = random.OneIn(12) ? int(random.Below(5)) : 3;
             for (int k = 0; k < n; ++k)
-                text += blank() + RandomNumber(random);
+                text += blank();
+                text += RandomNumber(random);
             ++counts[0];
         } else if (kind < 14) {
             text += "vt";
             const int n = random.OneIn(12) ? int(random.Below(4)) : 2;
             for (int k = 0; k < n; ++k)
-                text += blank() + RandomNumber(random);
+                text += blank();
+                text += RandomNumber(random);
             ++counts[1];
         } else if (kind < 19) {
             text += "vn";
             const int n = random.OneIn(12) ? int(random.Below(5)) : 3;
             for (int k = 0; k < n; ++k)
-                text += blank() + RandomNumber(random);
+                text += blank();
+                text += RandomNumber(random);
             ++counts[2];
         } else if (kind < 33) {
             text += "f";
@@ -232,24 +238,37 @@ std::string ScrambledObjText(std::uint32_t seed, int lines)
             for (int c = 0; c < corners; ++c) {
                 const std::uint32_t form = random.OneIn(10) ? random.Below(8) : layout;
                 std::string corner = index(0);
-                if (form == 1)
+                if (form == 1) {
                     corner += "/" + index(1);
-                else if (form == 2)
+                } else if (form == 2) {
                     corner += "//" + index(2);
-                else if (form == 3 || form >= 6)
-                    corner += "/" + index(1) + "/" + index(2);
-                else if (form == 4)
-                    corner += "/" + index(1) + "/" + index(2) + "/1";
-                else if (form == 5)
-                    corner = random.OneIn(2) ? "/1/1" : index(0) + "/";
+                } else if (form == 3 || form == 4 || form >= 6) {
+                    corner += "/" + index(1);
+                    corner += "/" + index(2);
+                    if (form == 4)
+                        corner += "/1";
+                } else if (form == 5) {
+                    if (random.OneIn(2))
+                        corner = "/1/1";
+                    else
+                        corner += "/";
+                }
                 text += blank() + corner;
             }
             if (random.OneIn(20))
                 text += blank();
         } else if (kind < 35) {
-            text += random.OneIn(6) ? "g" : "g" + blank() + "part" + std::to_string(random.Below(5));
+            text += "g";
+            if (!random.OneIn(6)) {
+                text += blank();
+                text += "part" + std::to_string(random.Below(5));
+            }
         } else if (kind < 37) {
-            text += random.OneIn(5) ? "usemtl" : "usemtl" + blank() + "m" + std::to_string(random.Below(6));
+            text += "usemtl";
+            if (!random.OneIn(5)) {
+                text += blank();
+                text += "m" + std::to_string(random.Below(6));
+            }
         } else if (kind == 37) {
             text += random.OneIn(3) ? "mtllib" : "mtllib lib.mtl";
         } else if (kind == 38) {
