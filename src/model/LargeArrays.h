@@ -9,8 +9,10 @@
 // Room for the large arrays the mesh loaders fill. Fresh memory is the larger part of a large
 // load's cost on the machines measured: the first write to each 4 KiB page is a fault, a trip
 // into the kernel (and on a virtual machine into the host), and filling 16 MiB a page at a time
-// took 50 ms where the same in 2 MiB pages took 7 ms and asking for all its 4 KiB pages in one
-// call 28 ms. A system that knows neither request ignores it.
+// took 50 ms where the same in 2 MiB pages took 7 ms. Asking for all its 4 KiB pages in one
+// call spares the trap of each fault but not all of its cost (28 ms in one trial, no better in
+// another, where the first write after the call was still slow). A system that knows neither
+// request ignores it.
 namespace large_arrays {
 
 constexpr std::uintptr_t kPage = 4096;

@@ -50,7 +50,8 @@
 //   are parsed; a line cut by a block's end waits for the next block. Mapping the file whole
 //   would fault every page of it in and keep it counted in the process's memory.
 // - Each line is read in one pass: a face's corners and a coordinate's digits are taken
-//   straight from the text. A face that turns out to be damaged is read again word by word to
+//   straight from the text, a "p/t/n" corner by a quick path (QuickCorner), any other form by
+//   ParseCorner. A face that turns out to be damaged is read again word by word to
 //   say what is wrong; a number that is not a plain decimal small enough for the exact quick
 //   computation (see CTextCursor::FastFloat) goes to std::from_chars, so every float is the
 //   one from_chars gives.
@@ -62,6 +63,16 @@
 //   (CCornerTable); a new group starts a new generation instead of clearing the tables.
 // - Each group's arrays are made once, at their final size, and CModel::LoadMesh takes them
 //   over (TakeArrays) instead of copying them.
+// - Where the time goes, profiled on the benchmark machine (a virtual machine whose page faults
+//   cost about 12 us each): first writes to fresh 4 KiB pages were about half the load of the
+//   1 M-triangle grid, most of them in the groups' own arrays, which are too small for huge
+//   pages (about 1.5 MB each); reading numbers and corners was most of the rest. So the pages of
+//   an array about to be filled whole are made in one request (large_arrays::ResizeWhole), and
+//   the corner tables are handed back before the groups' arrays are made, which then take the
+//   pages the tables had made instead of fresh ones. Keeping every group's triangles to the end,
+//   so that the index arrays could take the lists' pages, was tried and measured slower (0.26
+//   of tinyobjloader's time against 0.23 for the grid): the longer triangle list touches more
+//   fresh memory than it saves.
 // - A file whose reading fails part-way keeps no group, as before; material libraries named
 //   above the failure have been read by then.
 
