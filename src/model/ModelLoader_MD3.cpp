@@ -1,5 +1,7 @@
 #include "model/ModelLoader_MD3.h"
 
+#include "model/LargeArrays.h"
+
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "vfs/FileSystem.h"
@@ -419,6 +421,9 @@ int CModelLoader_MD3::ReadSurface(SFile& file, int number, std::int64_t start, s
     return 0;
 }
 
+// A large load's time here is nearly all first writes to fresh pages (profiled on the benchmark
+// machine: converting 100,000 vertices is a tenth of it), so every array is made once, its
+// pages in one request, and nothing is reallocated on the way to the model.
 void CModelLoader_MD3::BuildMeshes(const SFile& file)
 {
     const std::string_view bytes = file.bytes;
@@ -428,10 +433,12 @@ void CModelLoader_MD3::BuildMeshes(const SFile& file)
         const auto perFrame = static_cast<std::size_t>(raw.vertexCount);
         const std::size_t all = perFrame * static_cast<std::size_t>(raw.frameCount);
         const std::size_t indexCount = static_cast<std::size_t>(raw.triangleCount) * 3;
-        surface.m_vertices.resize(all * 3);
-        surface.m_normals.resize(all * 3);
+        large_arrays::ResizeWhole(surface.m_vertices, all * 3);
+        large_arrays::ResizeWhole(surface.m_normals, all * 3);
+        // Room for every frame's vertices, which TakeArrays hands over, so that it pads in place.
+        large_arrays::ReserveWhole(surface.m_texCoords, all * 2);
         surface.m_texCoords.resize(perFrame * 2);
-        surface.m_indices.resize(indexCount);
+        large_arrays::ResizeWhole(surface.m_indices, indexCount);
 
         std::uint32_t maxIndex = 0;
         for (std::size_t k = 0; k < indexCount; ++k) {

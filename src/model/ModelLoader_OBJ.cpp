@@ -1,5 +1,7 @@
 #include "model/ModelLoader_OBJ.h"
 
+#include "model/LargeArrays.h"
+
 #include "core/Log.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
@@ -18,7 +20,6 @@
 #include <system_error>
 #include <utility>
 
-#include <sys/mman.h>
 
 // How this loader answers what the OBJ format leaves open or a damaged file gets wrong:
 // - "f" or "usemtl" before any "g": an implicit group with the empty name is created at the
@@ -49,7 +50,8 @@
 //   are parsed; a line cut by a block's end waits for the next block. Mapping the file whole
 //   would fault every page of it in and keep it counted in the process's memory.
 // - Each line is read in one pass: a face's corners and a coordinate's digits are taken
-//   straight from the text. A face that turns out to be damaged is read again word by word to
+//   straight from the text, a "p/t/n" corner by a quick path (QuickCorner), any other form by
+//   ParseCorner. A face that turns out to be damaged is read again word by word to
 //   say what is wrong; a number that is not a plain decimal small enough for the exact quick
 //   computation (see CTextCursor::FastFloat) goes to std::from_chars, so every float is the
 //   one from_chars gives.
@@ -61,6 +63,16 @@
 //   (CCornerTable); a new group starts a new generation instead of clearing the tables.
 // - Each group's arrays are made once, at their final size, and CModel::LoadMesh takes them
 //   over (TakeArrays) instead of copying them.
+// - Where the time goes, profiled on the benchmark machine (a virtual machine whose page faults
+//   cost about 12 us each): first writes to fresh 4 KiB pages were about half the load of the
+//   1 M-triangle grid, most of them in the groups' own arrays, which are too small for huge
+//   pages (about 1.5 MB each); reading numbers and corners was most of the rest. So the pages of
+//   an array about to be filled whole are made in one request (large_arrays::ResizeWhole), and
+//   the corner tables are handed back before the groups' arrays are made, which then take the
+//   pages the tables had made instead of fresh ones. Keeping every group's triangles to the end,
+//   so that the index arrays could take the lists' pages, was tried and measured slower (0.26
+//   of tinyobjloader's time against 0.23 for the grid): the longer triangle list touches more
+//   fresh memory than it saves.
 // - A file whose reading fails part-way keeps no group, as before; material libraries named
 //   above the failure have been read by then.
 
@@ -386,6 +398,32 @@ ECornerResult ParseCorner(const char*& at, const char* end, const std::size_t (&
     return ECornerResult::Ok;
 }
 
+// The corner form nearly every file uses, "p/t/n" with three positive indices of at most nine
+// digits, read without ParseCorner's checks for the rarer forms; false (at untouched) for any
+// other word, which ParseCorner then reads. What it accepts, ParseCorner reads the same.
+bool QuickCorner(const char*& at, const char* end, std::uint32_t (&index)[3])
+{
+    const char* p = at;
+    for (int field = 0; field < 3; ++field) {
+        if (field > 0) {
+            if (p == end || *p != '/')
+                return false;
+            ++p;
+        }
+        const char* const digits = p;
+        std::uint32_t value = 0;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 9)
+            value = value * 10 + static_cast<std::uint32_t>(*p++ - '0');
+        if (value == 0)
+            return false;
+        index[field] = value;
+    }
+    if (!CTextCursor::IsWordEnd(p, end))
+        return false;
+    at = p;
+    return true;
+}
+
 // The whole file's text, mapped when the file is a plain one, else copied into buffer;
 // false when it could not be read.
 bool ReadText(CFile& file, std::string& buffer, std::string_view& text)
@@ -437,32 +475,9 @@ bool ReadLines(CFile& file, Parse&& parse)
     return true;
 }
 
-// Asks the system to back the room a large array has reserved with huge pages. Filling tens of
-// megabytes a 4 KiB page at a time means a fault for every page, each a trip into the kernel
-// (and on a virtual machine often into the host as well): measured on the benchmark machine,
-// those faults cost more than reading the whole file. Only whole 2 MiB stretches inside the
-// array are asked for, pages are still made only where the array is written, and a system
-// without huge pages ignores the request.
-template <class T>
-void PreferHugePages(std::vector<T>& array)
-{
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
-    const std::uintptr_t end = begin + array.capacity() * sizeof(T);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = end & ~(kHugePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-// Makes array hold count value-initialised elements in room asked of huge pages.
-template <class T>
-void ResizeLarge(std::vector<T>& array, std::size_t count)
-{
-    array.reserve(count);
-    PreferHugePages(array);
-    array.resize(count);
-}
+using large_arrays::PreferHugePages;
+using large_arrays::ReserveWhole;
+using large_arrays::ResizeWhole;
 
 struct SXyz
 {
@@ -516,6 +531,16 @@ public:
     {
         m_heads.reserve(positions + 1);
         PreferHugePages(m_heads);
+    }
+
+    // Hands the tables' memory back once the file is read, so that the groups' arrays made
+    // next can take pages already made instead of fresh ones.
+    void Release()
+    {
+        std::vector<SHead>().swap(m_heads);
+        std::vector<std::uint32_t>().swap(m_next);
+        std::vector<SSlot>().swap(m_slots);
+        m_used = 0;
     }
 
     // Forgets every corner: the next group's start.
@@ -641,9 +666,9 @@ private:
 // element are zeroed and the triangles using them dropped; returns how many were dropped.
 std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* corners, std::size_t cornerCount)
 {
-    ResizeLarge(group.m_vertices, cornerCount * 3);
-    ResizeLarge(group.m_texCoords, cornerCount * 2);
-    ResizeLarge(group.m_normals, cornerCount * 3);
+    ResizeWhole(group.m_vertices, cornerCount * 3);
+    ResizeWhole(group.m_texCoords, cornerCount * 2);
+    ResizeWhole(group.m_normals, cornerCount * 3);
     float* vertex = group.m_vertices.data();
     float* texCoord = group.m_texCoords.data();
     float* normal = group.m_normals.data();
@@ -801,8 +826,7 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
         if (m_groups.size() == firstGroup)
             return;
         std::vector<std::uint32_t>& indices = m_groups.back()->m_indices;
-        indices.reserve(parsed.triangles.size());
-        PreferHugePages(indices);
+        ReserveWhole(indices, parsed.triangles.size());
         indices.assign(parsed.triangles.begin(), parsed.triangles.end());
         parsed.triangles.clear();
     };
@@ -847,8 +871,9 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
         bool clean = true;
         for (int c = 0; c < 3 && clean; ++c) {
             const char* at = (cursor.SkipBlanks(), cursor.Position());
-            clean = !CTextCursor::IsWordEnd(at, cursor.End()) &&
-                    ParseCorner(at, cursor.End(), sizes, index[c]) == ECornerResult::Ok;
+            clean = QuickCorner(at, cursor.End(), index[c]) ||
+                    (!CTextCursor::IsWordEnd(at, cursor.End()) &&
+                     ParseCorner(at, cursor.End(), sizes, index[c]) == ECornerResult::Ok);
             cursor.MoveTo(at);
         }
         if (clean && cursor.AtLineEnd()) {
@@ -934,6 +959,7 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     file.reset();
     finishGroup();
     std::vector<std::uint32_t>().swap(parsed.triangles);
+    corners.Release();
 
     std::size_t dropped = 0;
     const std::size_t groupCount = m_groups.size() - firstGroup;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <sys/mman.h>
+
+// Room for the large arrays the mesh loaders fill. Fresh memory is the larger part of a large
+// load's cost on the machines measured: the first write to each 4 KiB page is a fault, a trip
+// into the kernel (and on a virtual machine into the host), and filling 16 MiB a page at a time
+// took 50 ms where the same in 2 MiB pages took 7 ms. Asking for all its 4 KiB pages in one
+// call spares the trap of each fault but not all of its cost (28 ms in one trial, no better in
+// another, where the first write after the call was still slow). A system that knows neither
+// request ignores it.
+namespace large_arrays {
+
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+
+// Asks the system to back the whole 2 MiB stretches inside [data, data + bytes) with huge
+// pages. Pages are still made only where the array is written; only stretches wholly inside
+// the array are asked for, so its neighbours' memory is left alone.
+inline void PreferHugePages(const void* data, std::size_t bytes)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Makes the pages wholly inside [data, data + bytes) in one call, for room that is about to be
+// written whole: one request instead of a fault per page.
+inline void MakePages(const void* data, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kPage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// The room array has reserved, asked of huge pages.
+template <class T>
+void PreferHugePages(std::vector<T>& array)
+{
+    PreferHugePages(array.data(), array.capacity() * sizeof(T));
+}
+
+// Makes array's capacity at least count elements, its pages made at once, for an array that is
+// about to be filled to that size.
+template <class T>
+void ReserveWhole(std::vector<T>& array, std::size_t count)
+{
+    array.reserve(count);
+    PreferHugePages(array);
+    MakePages(array.data(), count * sizeof(T));
+}
+
+// Makes array hold count value-initialised elements, its pages made at once.
+template <class T>
+void ResizeWhole(std::vector<T>& array, std::size_t count)
+{
+    ReserveWhole(array, count);
+    array.resize(count);
+}
+
+} // namespace large_arrays
