@@ -213,23 +213,26 @@ std::string ScrambledObjText(std::uint32_t seed, int lines)
         if (kind < 9) {
             text += "v";
             const int n = random.OneIn(12) ? int(random.Below(5)) : 3;
+            // Blanks, then one number: most such lines are short of numbers (damaged on purpose).
             for (int k = 0; k < n; ++k)
                 text += blank();
-                text += RandomNumber(random);
+            text += RandomNumber(random);
             ++counts[0];
         } else if (kind < 14) {
             text += "vt";
             const int n = random.OneIn(12) ? int(random.Below(4)) : 2;
+            // Blanks, then one number: most such lines are short of numbers (damaged on purpose).
             for (int k = 0; k < n; ++k)
                 text += blank();
-                text += RandomNumber(random);
+            text += RandomNumber(random);
             ++counts[1];
         } else if (kind < 19) {
             text += "vn";
             const int n = random.OneIn(12) ? int(random.Below(5)) : 3;
+            // Blanks, then one number: most such lines are short of numbers (damaged on purpose).
             for (int k = 0; k < n; ++k)
                 text += blank();
-                text += RandomNumber(random);
+            text += RandomNumber(random);
             ++counts[2];
         } else if (kind < 33) {
             text += "f";
