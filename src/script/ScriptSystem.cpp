@@ -34,6 +34,11 @@ char s_errorHandlerKey;
 // A table from slot to the handle block naming it, with weak values: the one value per object
 // lasts as long as a script holds it.
 char s_handleCacheKey;
+// The globals table as it stood when the interpreter was made: where the event caller, made then,
+// looks up a function by name whatever a script later does with setfenv.
+char s_globalsKey;
+// Which interpreter is running: references made by an earlier one name nothing.
+std::uint32_t s_interpreter = 0;
 
 // Pushes the registry's value under one of the keys above.
 void PushRegistryValue(lua_State* L, const char* key)
@@ -154,11 +159,17 @@ int HandleToString(lua_State* L)
     return 1;
 }
 
-// The error value on top of the stack as readable text.
+// The error value on top of the stack as readable text. A number is written as Lua writes it, but
+// not converted in place: that would make a new string, which may run the collector or fail.
 std::string ErrorText(lua_State* L)
 {
-    if (const char* text = lua_tostring(L, -1))
+    if (lua_type(L, -1) == LUA_TSTRING)
+        return lua_tostring(L, -1);
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+        char text[LUAI_MAXNUMBER2STR];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, -1));
         return text;
+    }
     return std::string("(error value is a ") + luaL_typename(L, -1) + ")";
 }
 
@@ -170,7 +181,26 @@ struct SEventCall
     std::span<const SScriptArgument> arguments;
     std::string error; // the error text when it failed
     bool failed = false;
+    SScriptRef* nameKept = nullptr; // where the global's name is kept as a script string, if anywhere
 };
+
+// The handle block scripts already hold for handle, pushed; false (nothing pushed) when there is
+// none and one would have to be made.
+bool PushExistingHandle(lua_State* L, SHandle handle)
+{
+    if (CHandleRegistry::Get().GetKind(handle) == EHandleKind::None) {
+        lua_pushnil(L);
+        return true;
+    }
+    PushRegistryValue(L, &s_handleCacheKey);
+    lua_rawgeti(L, -1, int(handle.slot));
+    lua_remove(L, -2);
+    if (const auto* cached = static_cast<const SHandleBlock*>(lua_touserdata(L, -1));
+        cached != nullptr && cached->generation == handle.generation)
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
 
 void PushArgument(lua_State* L, const SScriptArgument& argument)
 {
@@ -187,8 +217,30 @@ void PushArgument(lua_State* L, const SScriptArgument& argument)
     case SScriptArgument::EType::Entity:
         CScriptSystem::PushHandle(L, argument.entity);
         return;
+    case SScriptArgument::EType::Handle:
+        CScriptSystem::PushHandleRef(L, argument.handle);
+        return;
     }
     lua_pushnil(L);
+}
+
+// Pushes what needs nothing made: no string, no new handle block. False when the argument needs
+// more (the caller takes the stack back).
+bool PushArgumentAsItIs(lua_State* L, const SScriptArgument& argument)
+{
+    switch (argument.type) {
+    case SScriptArgument::EType::Number:
+    case SScriptArgument::EType::Boolean:
+        PushArgument(L, argument);
+        return true;
+    case SScriptArgument::EType::Text:
+        return false;
+    case SScriptArgument::EType::Entity:
+        return PushExistingHandle(L, CHandleRegistry::Get().Acquire(EHandleKind::Entity, argument.entity));
+    case SScriptArgument::EType::Handle:
+        return PushExistingHandle(L, argument.handle);
+    }
+    return false;
 }
 
 // Runs the event function under the error handler, all inside a protected call, so that nothing
@@ -202,6 +254,10 @@ int CallEventFunction(lua_State* L)
     const int handler = lua_gettop(L);
     if (call->function) {
         lua_pushstring(L, call->function);
+        if (call->nameKept != nullptr && call->nameKept->interpreter != s_interpreter) {
+            lua_pushvalue(L, -1);
+            *call->nameKept = {luaL_ref(L, LUA_REGISTRYINDEX), s_interpreter};
+        }
         lua_gettable(L, LUA_GLOBALSINDEX);
     } else {
         lua_rawgeti(L, LUA_REGISTRYINDEX, call->reference);
@@ -219,8 +275,6 @@ int CallEventFunction(lua_State* L)
 // Lua's memory, capped so that a script asking for a huge string or table gets Lua's "not enough
 // memory" error instead of taking the machine's memory: far beyond what a game's script holds.
 std::size_t s_scriptMemoryLimit = CScriptSystem::kDefaultMemoryLimit;
-// Which interpreter is running: references made by an earlier one name nothing.
-std::uint32_t s_interpreter = 0;
 std::size_t s_scriptMemory = 0;
 
 void* LimitedAlloc(void*, void* block, std::size_t oldSize, std::size_t newSize)
@@ -287,6 +341,9 @@ int CScriptSystem::Init()
     lua_pushlightuserdata(m_state, &s_errorHandlerKey);
     lua_pushcfunction(m_state, AddScriptErrorContext);
     lua_rawset(m_state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(m_state, &s_globalsKey);
+    lua_pushvalue(m_state, LUA_GLOBALSINDEX);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
     return 0;
 }
 
@@ -350,6 +407,54 @@ int CScriptSystem::RegisterFunction(const char* name, lua_CFunction fn)
 
 namespace {
 
+int ReportCallFailure(const SEventCall& call, std::string_view description)
+{
+    ReportScriptError(call.error, "Unable to run script function " + std::string(description));
+    return -1;
+}
+
+// The event call with one protected call instead of two, when everything it pushes before that
+// call exists already: the error handler, the function (a kept one, or a global found as it
+// stands, under its kept name), and the arguments. Nothing before lua_pcall can then raise an
+// error or run the collector; a global that is not there goes the long way, where a metatable on
+// the globals may answer for it. True when it ran (call.failed tells how); false, with the stack
+// as it was, when the long way is needed.
+bool CallWithoutMaking(lua_State* L, SEventCall& call)
+{
+    const int count = int(call.arguments.size());
+    if (call.function != nullptr &&
+        (call.nameKept == nullptr || call.nameKept->interpreter != s_interpreter))
+        return false;
+    if (!lua_checkstack(L, count + 3))
+        return false;
+    const int base = lua_gettop(L);
+    PushRegistryValue(L, &s_errorHandlerKey);
+    if (call.function != nullptr) {
+        PushRegistryValue(L, &s_globalsKey);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, call.nameKept->reference);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1)) {
+            lua_settop(L, base);
+            return false;
+        }
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, call.reference);
+    }
+    for (const SScriptArgument& argument : call.arguments)
+        if (!PushArgumentAsItIs(L, argument)) {
+            lua_settop(L, base);
+            return false;
+        }
+    const CScriptCallName name(L, call.function, call.role);
+    if (lua_pcall(L, count, 0, base + 1) != 0) {
+        call.error = ErrorText(L);
+        call.failed = true;
+    }
+    lua_settop(L, base);
+    return true;
+}
+
 // Runs call as lua_cpcall does, but with the function made at start-up: nothing in the call can
 // raise an error outside protection. Reports a failure; 0 or -1.
 int RunCall(lua_State* L, SEventCall& call, std::string_view description)
@@ -358,6 +463,8 @@ int RunCall(lua_State* L, SEventCall& call, std::string_view description)
     if (ScriptInterrupt::WasRequested())
         return 0;
     ScriptInterrupt::CRun run;
+    if (CallWithoutMaking(L, call))
+        return call.failed ? ReportCallFailure(call, description) : 0;
     // As lua_cpcall does, but with the function made at start-up: nothing in the call can raise
     // an error outside protection.
     if (!lua_checkstack(L, 2))
@@ -372,8 +479,7 @@ int RunCall(lua_State* L, SEventCall& call, std::string_view description)
     }
     if (!call.failed)
         return 0;
-    ReportScriptError(call.error, "Unable to run script function " + std::string(description));
-    return -1;
+    return ReportCallFailure(call, description);
 }
 
 } // namespace
@@ -383,6 +489,16 @@ int CScriptSystem::CallFunction(const char* name, std::span<const SScriptArgumen
     if (!m_state || !name)
         return -1;
     SEventCall call{name, LUA_NOREF, role, arguments, {}};
+    return RunCall(m_state, call, name);
+}
+
+int CScriptSystem::CallFunction(const char* name, SScriptRef& nameKept, std::span<const SScriptArgument> arguments,
+                                std::string_view role)
+{
+    if (!m_state || !name)
+        return -1;
+    SEventCall call{name, LUA_NOREF, role, arguments, {}};
+    call.nameKept = &nameKept;
     return RunCall(m_state, call, name);
 }
 
