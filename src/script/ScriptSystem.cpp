@@ -26,25 +26,25 @@ namespace {
 
 const char* const kHandleMetatable = "velmar.handle";
 
-// Registry keys by address: a light userdata key is found without hashing a string, and every
-// event and every handle pushed or read looks one of these up.
-char s_handleMetatableKey;
-char s_eventCallKey;
-char s_errorHandlerKey;
+// Registry references made at start-up: the first references of an interpreter, they sit in the
+// registry's array part and are found by index, without hashing, by every event and every handle
+// pushed or read.
+int s_handleMetatableRef = LUA_NOREF;
+int s_eventCallRef = LUA_NOREF;
+int s_errorHandlerRef = LUA_NOREF;
 // A table from slot to the handle block naming it, with weak values: the one value per object
 // lasts as long as a script holds it.
-char s_handleCacheKey;
+int s_handleCacheRef = LUA_NOREF;
 // The globals table as it stood when the interpreter was made: where the event caller, made then,
 // looks up a function by name whatever a script later does with setfenv.
-char s_globalsKey;
+int s_globalsRef = LUA_NOREF;
 // Which interpreter is running: references made by an earlier one name nothing.
 std::uint32_t s_interpreter = 0;
 
-// Pushes the registry's value under one of the keys above.
-void PushRegistryValue(lua_State* L, const char* key)
+// Pushes the registry's value under one of the references above.
+void PushRegistryValue(lua_State* L, int reference)
 {
-    lua_pushlightuserdata(L, const_cast<char*>(key));
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
 }
 
 // What a handle userdata block holds.
@@ -192,7 +192,7 @@ bool PushExistingHandle(lua_State* L, SHandle handle)
         lua_pushnil(L);
         return true;
     }
-    PushRegistryValue(L, &s_handleCacheKey);
+    PushRegistryValue(L, s_handleCacheRef);
     lua_rawgeti(L, -1, int(handle.slot));
     lua_remove(L, -2);
     if (const auto* cached = static_cast<const SHandleBlock*>(lua_touserdata(L, -1));
@@ -250,7 +250,7 @@ int CallEventFunction(lua_State* L)
     auto* call = static_cast<SEventCall*>(lua_touserdata(L, 1));
     const int count = int(call->arguments.size());
     luaL_checkstack(L, count + 3, "no room for a script function's arguments");
-    PushRegistryValue(L, &s_errorHandlerKey);
+    PushRegistryValue(L, s_errorHandlerRef);
     const int handler = lua_gettop(L);
     if (call->function) {
         lua_pushstring(L, call->function);
@@ -322,28 +322,22 @@ int CScriptSystem::Init()
     lua_setfield(m_state, -2, "__gc");
     lua_pushcfunction(m_state, HandleToString);
     lua_setfield(m_state, -2, "__tostring");
-    lua_pushlightuserdata(m_state, &s_handleMetatableKey);
-    lua_insert(m_state, -2);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
+    s_handleMetatableRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
 
-    lua_pushlightuserdata(m_state, &s_handleCacheKey);
     lua_newtable(m_state);
     lua_newtable(m_state);
     lua_pushliteral(m_state, "v");
     lua_setfield(m_state, -2, "__mode");
     lua_setmetatable(m_state, -2);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
+    s_handleCacheRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
 
     // Made once rather than at every event, each of which would otherwise allocate both.
-    lua_pushlightuserdata(m_state, &s_eventCallKey);
     lua_pushcfunction(m_state, CallEventFunction);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(m_state, &s_errorHandlerKey);
+    s_eventCallRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     lua_pushcfunction(m_state, AddScriptErrorContext);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(m_state, &s_globalsKey);
+    s_errorHandlerRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     lua_pushvalue(m_state, LUA_GLOBALSINDEX);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
+    s_globalsRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     return 0;
 }
 
@@ -425,15 +419,15 @@ bool CallWithoutMaking(lua_State* L, SEventCall& call)
     if (call.function != nullptr &&
         (call.nameKept == nullptr || call.nameKept->interpreter != s_interpreter))
         return false;
-    if (!lua_checkstack(L, count + 3))
+    if (!lua_checkstack(L, count + 4))
         return false;
     const int base = lua_gettop(L);
-    PushRegistryValue(L, &s_errorHandlerKey);
+    PushRegistryValue(L, s_errorHandlerRef);
     if (call.function != nullptr) {
-        PushRegistryValue(L, &s_globalsKey);
+        // The globals stay below the function until the call is over.
+        PushRegistryValue(L, s_globalsRef);
         lua_rawgeti(L, LUA_REGISTRYINDEX, call.nameKept->reference);
         lua_rawget(L, -2);
-        lua_remove(L, -2);
         if (lua_isnil(L, -1)) {
             lua_settop(L, base);
             return false;
@@ -469,7 +463,7 @@ int RunCall(lua_State* L, SEventCall& call, std::string_view description)
     // an error outside protection.
     if (!lua_checkstack(L, 2))
         return -1;
-    PushRegistryValue(L, &s_eventCallKey);
+    PushRegistryValue(L, s_eventCallRef);
     lua_pushlightuserdata(L, &call);
     if (lua_pcall(L, 1, 0, 0) != 0) {
         // Only running out of memory fails outside the function's own protected call.
@@ -603,7 +597,7 @@ SHandle CScriptSystem::GetHandleRef(lua_State* L, int index)
     const void* block = lua_touserdata(L, index);
     if (!block || lua_islightuserdata(L, index) || !lua_getmetatable(L, index))
         return {};
-    PushRegistryValue(L, &s_handleMetatableKey);
+    PushRegistryValue(L, s_handleMetatableRef);
     const bool ours = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
     if (!ours)
@@ -675,7 +669,7 @@ void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
         lua_pushnil(L);
         return;
     }
-    PushRegistryValue(L, &s_handleCacheKey);
+    PushRegistryValue(L, s_handleCacheRef);
     const int cache = lua_gettop(L);
     lua_rawgeti(L, cache, int(handle.slot));
     // A block left from the slot's earlier object names an older generation: it is replaced.
@@ -690,7 +684,7 @@ void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
     block->generation = handle.generation;
     // Counted only once the block exists: its finalizer, which takes the count back, comes with it.
     CHandleRegistry::Get().AddScriptRef(handle);
-    PushRegistryValue(L, &s_handleMetatableKey);
+    PushRegistryValue(L, s_handleMetatableRef);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     lua_rawseti(L, cache, int(handle.slot));
