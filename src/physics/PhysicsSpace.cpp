@@ -437,7 +437,7 @@ int CPhysicsSpace::DrawVisible()
     m_drawnCount = 0;
     if (camera == nullptr)
         return -1;
-    dGeomID frustum = m_ready ? CreateFrustumGeom(&camera->frustumPlanes[0][0]) : nullptr;
+    dGeomID frustum = m_ready ? CreateFrustumGeom(&camera->frustumPlanes[0][0], m_viewPruning) : nullptr;
     if (frustum == nullptr)
         return 0;
     // The list's storage is kept from frame to frame; a Draw that draws the view again gets a new one.

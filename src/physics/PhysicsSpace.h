@@ -80,6 +80,9 @@ public:
     int DrawVisible();
     // How many objects the last DrawVisible drew.
     std::size_t GetDrawnCount() const { return m_drawnCount; }
+    // Whether DrawVisible lets the space skip what lies beyond the box round the view (on from the
+    // start); off, every geometry meets the plane test, which draws the same picture more slowly.
+    void SetViewPruning(bool on) { m_viewPruning = on; }
     // Deletes every world object marked dead; 0.
     int DeleteDeadObjects();
 
@@ -134,6 +137,7 @@ private:
     bool m_ready = false;
     int m_collisionDepth = 0;
     std::size_t m_drawnCount = 0;
+    bool m_viewPruning = true;
     std::vector<dGeomID> m_pendingGeoms;
     std::vector<CObject*> m_visibleStorage;
 

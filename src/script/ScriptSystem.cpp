@@ -26,20 +26,25 @@ namespace {
 
 const char* const kHandleMetatable = "velmar.handle";
 
-// Registry keys by address: a light userdata key is found without hashing a string, and every
-// event and every handle pushed or read looks one of these up.
-char s_handleMetatableKey;
-char s_eventCallKey;
-char s_errorHandlerKey;
+// Registry references made at start-up: the first references of an interpreter, they sit in the
+// registry's array part and are found by index, without hashing, by every event and every handle
+// pushed or read.
+int s_handleMetatableRef = LUA_NOREF;
+int s_eventCallRef = LUA_NOREF;
+int s_errorHandlerRef = LUA_NOREF;
 // A table from slot to the handle block naming it, with weak values: the one value per object
 // lasts as long as a script holds it.
-char s_handleCacheKey;
+int s_handleCacheRef = LUA_NOREF;
+// The globals table as it stood when the interpreter was made: where the event caller, made then,
+// looks up a function by name whatever a script later does with setfenv.
+int s_globalsRef = LUA_NOREF;
+// Which interpreter is running: references made by an earlier one name nothing.
+std::uint32_t s_interpreter = 0;
 
-// Pushes the registry's value under one of the keys above.
-void PushRegistryValue(lua_State* L, const char* key)
+// Pushes the registry's value under one of the references above.
+void PushRegistryValue(lua_State* L, int reference)
 {
-    lua_pushlightuserdata(L, const_cast<char*>(key));
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
 }
 
 // What a handle userdata block holds.
@@ -154,11 +159,17 @@ int HandleToString(lua_State* L)
     return 1;
 }
 
-// The error value on top of the stack as readable text.
+// The error value on top of the stack as readable text. A number is written as Lua writes it, but
+// not converted in place: that would make a new string, which may run the collector or fail.
 std::string ErrorText(lua_State* L)
 {
-    if (const char* text = lua_tostring(L, -1))
+    if (lua_type(L, -1) == LUA_TSTRING)
+        return lua_tostring(L, -1);
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+        char text[LUAI_MAXNUMBER2STR];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, -1));
         return text;
+    }
     return std::string("(error value is a ") + luaL_typename(L, -1) + ")";
 }
 
@@ -170,7 +181,26 @@ struct SEventCall
     std::span<const SScriptArgument> arguments;
     std::string error; // the error text when it failed
     bool failed = false;
+    SScriptRef* nameKept = nullptr; // where the global's name is kept as a script string, if anywhere
 };
+
+// The handle block scripts already hold for handle, pushed; false (nothing pushed) when there is
+// none and one would have to be made.
+bool PushExistingHandle(lua_State* L, SHandle handle)
+{
+    if (CHandleRegistry::Get().GetKind(handle) == EHandleKind::None) {
+        lua_pushnil(L);
+        return true;
+    }
+    PushRegistryValue(L, s_handleCacheRef);
+    lua_rawgeti(L, -1, int(handle.slot));
+    lua_remove(L, -2);
+    if (const auto* cached = static_cast<const SHandleBlock*>(lua_touserdata(L, -1));
+        cached != nullptr && cached->generation == handle.generation)
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
 
 void PushArgument(lua_State* L, const SScriptArgument& argument)
 {
@@ -187,8 +217,30 @@ void PushArgument(lua_State* L, const SScriptArgument& argument)
     case SScriptArgument::EType::Entity:
         CScriptSystem::PushHandle(L, argument.entity);
         return;
+    case SScriptArgument::EType::Handle:
+        CScriptSystem::PushHandleRef(L, argument.handle);
+        return;
     }
     lua_pushnil(L);
+}
+
+// Pushes what needs nothing made: no string, no new handle block. False when the argument needs
+// more (the caller takes the stack back).
+bool PushArgumentAsItIs(lua_State* L, const SScriptArgument& argument)
+{
+    switch (argument.type) {
+    case SScriptArgument::EType::Number:
+    case SScriptArgument::EType::Boolean:
+        PushArgument(L, argument);
+        return true;
+    case SScriptArgument::EType::Text:
+        return false;
+    case SScriptArgument::EType::Entity:
+        return PushExistingHandle(L, CHandleRegistry::Get().Acquire(EHandleKind::Entity, argument.entity));
+    case SScriptArgument::EType::Handle:
+        return PushExistingHandle(L, argument.handle);
+    }
+    return false;
 }
 
 // Runs the event function under the error handler, all inside a protected call, so that nothing
@@ -198,10 +250,14 @@ int CallEventFunction(lua_State* L)
     auto* call = static_cast<SEventCall*>(lua_touserdata(L, 1));
     const int count = int(call->arguments.size());
     luaL_checkstack(L, count + 3, "no room for a script function's arguments");
-    PushRegistryValue(L, &s_errorHandlerKey);
+    PushRegistryValue(L, s_errorHandlerRef);
     const int handler = lua_gettop(L);
     if (call->function) {
         lua_pushstring(L, call->function);
+        if (call->nameKept != nullptr && call->nameKept->interpreter != s_interpreter) {
+            lua_pushvalue(L, -1);
+            *call->nameKept = {luaL_ref(L, LUA_REGISTRYINDEX), s_interpreter};
+        }
         lua_gettable(L, LUA_GLOBALSINDEX);
     } else {
         lua_rawgeti(L, LUA_REGISTRYINDEX, call->reference);
@@ -219,8 +275,6 @@ int CallEventFunction(lua_State* L)
 // Lua's memory, capped so that a script asking for a huge string or table gets Lua's "not enough
 // memory" error instead of taking the machine's memory: far beyond what a game's script holds.
 std::size_t s_scriptMemoryLimit = CScriptSystem::kDefaultMemoryLimit;
-// Which interpreter is running: references made by an earlier one name nothing.
-std::uint32_t s_interpreter = 0;
 std::size_t s_scriptMemory = 0;
 
 void* LimitedAlloc(void*, void* block, std::size_t oldSize, std::size_t newSize)
@@ -268,25 +322,22 @@ int CScriptSystem::Init()
     lua_setfield(m_state, -2, "__gc");
     lua_pushcfunction(m_state, HandleToString);
     lua_setfield(m_state, -2, "__tostring");
-    lua_pushlightuserdata(m_state, &s_handleMetatableKey);
-    lua_insert(m_state, -2);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
+    s_handleMetatableRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
 
-    lua_pushlightuserdata(m_state, &s_handleCacheKey);
     lua_newtable(m_state);
     lua_newtable(m_state);
     lua_pushliteral(m_state, "v");
     lua_setfield(m_state, -2, "__mode");
     lua_setmetatable(m_state, -2);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
+    s_handleCacheRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
 
     // Made once rather than at every event, each of which would otherwise allocate both.
-    lua_pushlightuserdata(m_state, &s_eventCallKey);
     lua_pushcfunction(m_state, CallEventFunction);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(m_state, &s_errorHandlerKey);
+    s_eventCallRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     lua_pushcfunction(m_state, AddScriptErrorContext);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
+    s_errorHandlerRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
+    lua_pushvalue(m_state, LUA_GLOBALSINDEX);
+    s_globalsRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     return 0;
 }
 
@@ -350,6 +401,54 @@ int CScriptSystem::RegisterFunction(const char* name, lua_CFunction fn)
 
 namespace {
 
+int ReportCallFailure(const SEventCall& call, std::string_view description)
+{
+    ReportScriptError(call.error, "Unable to run script function " + std::string(description));
+    return -1;
+}
+
+// The event call with one protected call instead of two, when everything it pushes before that
+// call exists already: the error handler, the function (a kept one, or a global found as it
+// stands, under its kept name), and the arguments. Nothing before lua_pcall can then raise an
+// error or run the collector; a global that is not there goes the long way, where a metatable on
+// the globals may answer for it. True when it ran (call.failed tells how); false, with the stack
+// as it was, when the long way is needed.
+bool CallWithoutMaking(lua_State* L, SEventCall& call)
+{
+    const int count = int(call.arguments.size());
+    if (call.function != nullptr &&
+        (call.nameKept == nullptr || call.nameKept->interpreter != s_interpreter))
+        return false;
+    if (!lua_checkstack(L, count + 4))
+        return false;
+    const int base = lua_gettop(L);
+    PushRegistryValue(L, s_errorHandlerRef);
+    if (call.function != nullptr) {
+        // The globals stay below the function until the call is over.
+        PushRegistryValue(L, s_globalsRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, call.nameKept->reference);
+        lua_rawget(L, -2);
+        if (lua_isnil(L, -1)) {
+            lua_settop(L, base);
+            return false;
+        }
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, call.reference);
+    }
+    for (const SScriptArgument& argument : call.arguments)
+        if (!PushArgumentAsItIs(L, argument)) {
+            lua_settop(L, base);
+            return false;
+        }
+    const CScriptCallName name(L, call.function, call.role);
+    if (lua_pcall(L, count, 0, base + 1) != 0) {
+        call.error = ErrorText(L);
+        call.failed = true;
+    }
+    lua_settop(L, base);
+    return true;
+}
+
 // Runs call as lua_cpcall does, but with the function made at start-up: nothing in the call can
 // raise an error outside protection. Reports a failure; 0 or -1.
 int RunCall(lua_State* L, SEventCall& call, std::string_view description)
@@ -358,11 +457,13 @@ int RunCall(lua_State* L, SEventCall& call, std::string_view description)
     if (ScriptInterrupt::WasRequested())
         return 0;
     ScriptInterrupt::CRun run;
+    if (CallWithoutMaking(L, call))
+        return call.failed ? ReportCallFailure(call, description) : 0;
     // As lua_cpcall does, but with the function made at start-up: nothing in the call can raise
     // an error outside protection.
     if (!lua_checkstack(L, 2))
         return -1;
-    PushRegistryValue(L, &s_eventCallKey);
+    PushRegistryValue(L, s_eventCallRef);
     lua_pushlightuserdata(L, &call);
     if (lua_pcall(L, 1, 0, 0) != 0) {
         // Only running out of memory fails outside the function's own protected call.
@@ -372,8 +473,7 @@ int RunCall(lua_State* L, SEventCall& call, std::string_view description)
     }
     if (!call.failed)
         return 0;
-    ReportScriptError(call.error, "Unable to run script function " + std::string(description));
-    return -1;
+    return ReportCallFailure(call, description);
 }
 
 } // namespace
@@ -383,6 +483,16 @@ int CScriptSystem::CallFunction(const char* name, std::span<const SScriptArgumen
     if (!m_state || !name)
         return -1;
     SEventCall call{name, LUA_NOREF, role, arguments, {}};
+    return RunCall(m_state, call, name);
+}
+
+int CScriptSystem::CallFunction(const char* name, SScriptRef& nameKept, std::span<const SScriptArgument> arguments,
+                                std::string_view role)
+{
+    if (!m_state || !name)
+        return -1;
+    SEventCall call{name, LUA_NOREF, role, arguments, {}};
+    call.nameKept = &nameKept;
     return RunCall(m_state, call, name);
 }
 
@@ -487,7 +597,7 @@ SHandle CScriptSystem::GetHandleRef(lua_State* L, int index)
     const void* block = lua_touserdata(L, index);
     if (!block || lua_islightuserdata(L, index) || !lua_getmetatable(L, index))
         return {};
-    PushRegistryValue(L, &s_handleMetatableKey);
+    PushRegistryValue(L, s_handleMetatableRef);
     const bool ours = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
     if (!ours)
@@ -559,7 +669,7 @@ void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
         lua_pushnil(L);
         return;
     }
-    PushRegistryValue(L, &s_handleCacheKey);
+    PushRegistryValue(L, s_handleCacheRef);
     const int cache = lua_gettop(L);
     lua_rawgeti(L, cache, int(handle.slot));
     // A block left from the slot's earlier object names an older generation: it is replaced.
@@ -574,7 +684,7 @@ void CScriptSystem::PushHandleRef(lua_State* L, SHandle handle)
     block->generation = handle.generation;
     // Counted only once the block exists: its finalizer, which takes the count back, comes with it.
     CHandleRegistry::Get().AddScriptRef(handle);
-    PushRegistryValue(L, &s_handleMetatableKey);
+    PushRegistryValue(L, s_handleMetatableRef);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     lua_rawseti(L, cache, int(handle.slot));

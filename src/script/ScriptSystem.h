@@ -18,18 +18,21 @@ class CScriptableEntityTarget;
 // entity's handle. Made by the named makers; a text is not copied and must outlive the call.
 struct SScriptArgument
 {
-    enum class EType { Number, Text, Boolean, Entity };
+    enum class EType { Number, Text, Boolean, Entity, Handle };
 
-    static SScriptArgument Number(double value) { return {EType::Number, value, {}, false, nullptr}; }
-    static SScriptArgument Text(std::string_view value) { return {EType::Text, 0.0, value, false, nullptr}; }
-    static SScriptArgument Boolean(bool value) { return {EType::Boolean, 0.0, {}, value, nullptr}; }
-    static SScriptArgument Entity(CScriptableEntity* value) { return {EType::Entity, 0.0, {}, false, value}; }
+    static SScriptArgument Number(double value) { return {EType::Number, value, {}, false, nullptr, {}}; }
+    static SScriptArgument Text(std::string_view value) { return {EType::Text, 0.0, value, false, nullptr, {}}; }
+    static SScriptArgument Boolean(bool value) { return {EType::Boolean, 0.0, {}, value, nullptr, {}}; }
+    static SScriptArgument Entity(CScriptableEntity* value) { return {EType::Entity, 0.0, {}, false, value, {}}; }
+    // A handle the caller already has, pushed as the one value scripts hold for it (nil when gone).
+    static SScriptArgument Handle(SHandle value) { return {EType::Handle, 0.0, {}, false, nullptr, value}; }
 
     EType type;
     double number;
     std::string_view text;
     bool boolean;
     CScriptableEntity* entity;
+    SHandle handle;
 };
 
 // A script value the engine keeps (a function an event is bound to): a reference in the
@@ -89,6 +92,11 @@ public:
     // answer is 0: the game is ending.
     int CallFunction(const char* name, std::span<const SScriptArgument> arguments,
                      std::string_view role = "function");
+    // The same, keeping name's script string in nameKept from the first call on (the caller gives
+    // it back with Release), so that a later call whose arguments exist already in the script
+    // makes nothing new and needs one protected call instead of two.
+    int CallFunction(const char* name, SScriptRef& nameKept, std::span<const SScriptArgument> arguments,
+                     std::string_view role);
     // The same with entity's handle as the one argument: how events are called.
     int CallFunction(const char* name, CScriptableEntity* entity, std::string_view role = "function")
     {

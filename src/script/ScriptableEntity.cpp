@@ -52,8 +52,10 @@ CScriptableEntity::~CScriptableEntity()
     // Released first, so that a property naming this entity itself names nothing any more.
     CHandleRegistry::Get().Release(this);
     ForEachNamed([](CScriptableEntity* named) { named->LoseName(); });
-    for (auto& [event, binding] : m_events)
+    for (auto& [event, binding] : m_events) {
         CScriptSystem::Get().Release(binding.kept);
+        CScriptSystem::Get().Release(binding.name);
+    }
 }
 
 void CScriptableEntity::LoseHolder()
@@ -187,13 +189,13 @@ int CScriptableEntity::SetHandleProperty(const std::string& name, EHandleKind ki
 
 int CScriptableEntity::SetEventFunction(const std::string& event, const std::string& function)
 {
-    m_events.emplace(event, SEventBinding{function, {}, EventRole(event)});
+    m_events.emplace(event, SEventBinding{function, {}, EventRole(event), {}});
     return 0;
 }
 
 int CScriptableEntity::SetEventFunction(const std::string& event, SScriptRef function, const std::string& description)
 {
-    if (!m_events.emplace(event, SEventBinding{description, function, EventRole(event)}).second)
+    if (!m_events.emplace(event, SEventBinding{description, function, EventRole(event), {}}).second)
         CScriptSystem::Get().Release(function);
     return 0;
 }
@@ -212,14 +214,15 @@ bool CScriptableEntity::IsRaisedEvent(std::string_view event)
     return false;
 }
 
-void CScriptableEntity::FireEvent(const std::string& event)
+void CScriptableEntity::FireEvent(std::string_view event)
 {
     const auto found = m_events.find(event);
     if (found == m_events.end())
         return;
     // Bindings stay in place while the entity lives, whatever the event function binds meanwhile.
-    const SEventBinding& binding = found->second;
-    const SScriptArgument argument = SScriptArgument::Entity(this);
+    SEventBinding& binding = found->second;
+    // The value scripts already hold for this entity, if they hold one: no new block.
+    const SScriptArgument argument = SScriptArgument::Handle(m_handle);
     // Only a sweep frees an entity whose last reference went while its event ran: the caller
     // still holds it when the event returns.
     ++m_eventsRunning;
@@ -227,6 +230,6 @@ void CScriptableEntity::FireEvent(const std::string& event)
     if (binding.kept.IsSet())
         script.CallFunction(binding.kept, binding.function, {&argument, 1}, binding.role);
     else
-        script.CallFunction(binding.function.c_str(), {&argument, 1}, binding.role);
+        script.CallFunction(binding.function.c_str(), binding.name, {&argument, 1}, binding.role);
     --m_eventsRunning;
 }

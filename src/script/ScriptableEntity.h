@@ -58,6 +58,7 @@ struct SEventBinding
     std::string function;
     SScriptRef kept;
     std::string role; // how tracebacks name it: "\"OnFire\" event function"
+    SScriptRef name;  // a global's name as a script string, kept from the first call on
 };
 
 // One typed property. A handle property holds a weak handle: it reads null once
@@ -131,7 +132,7 @@ public:
     static bool IsRaisedEvent(std::string_view event);
     // Calls the bound function with this entity's handle; a failure is logged, nothing else. The
     // entity stays alive until the function has returned, even if the function let go of it.
-    void FireEvent(const std::string& event);
+    void FireEvent(std::string_view event);
 
 private:
     friend class CEntityStore;
@@ -160,7 +161,7 @@ private:
     const CScriptableEntityProperty* FindProperty(const std::string& name, int type) const;
 
     std::map<std::string, CScriptableEntityProperty> m_properties;
-    std::map<std::string, SEventBinding> m_events;
+    std::map<std::string, SEventBinding, std::less<>> m_events;
     SHandle m_target;
 
     // What reaches it, and the store's bookkeeping.

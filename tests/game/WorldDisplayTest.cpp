@@ -133,6 +133,52 @@ TEST_F(WorldDisplayTest, BlocksOutOfViewAreNotDrawn)
     EXPECT_TRUE(Near(up.At(160, 120), test::kSkyR, test::kSkyG, test::kSkyB));
 }
 
+// The pass lets the space skip what lies beyond the box round the view; what reaches the screen is
+// the same as when every geometry meets the plane test.
+TEST_F(WorldDisplayTest, FramesDrawnWithAndWithoutPruningAreTheSame)
+{
+    ASSERT_EQ("true", Eval("LoadTerrainHeightmap('flat.tga')"));
+    ASSERT_EQ("true", Eval("SetTerrainMaterial('earth.tga')"));
+    // A slab beyond the far left corner of the first view, reaching across both the far plane and
+    // the left one without entering the view: the plane test lets it through, the box does not.
+    test::WriteBoxMesh("data/slab.obj", {{"body", {0, 2, 0}, {155, 2, 220}}}, "moss.tga");
+    test::WriteModelDefinition("data/slab.ozm", "slab.obj",
+                               "<box_geom name='g' subgroup='body' size_x='310' size_y='4' size_z='440'/>");
+    ASSERT_EQ("", Run("SetPosition(CreateDooDad('slab.ozm'), 1745, 8, -100)\n"
+                      "for i = 0, 79 do\n"
+                      "  SetPosition(CreateDooDad('crate.ozm'), (i * 733) % 2560, (i % 5) * 3, (i * 1291) % 2560)\n"
+                      "end"));
+    const struct
+    {
+        CVector3 position, forward;
+    } poses[] = {
+        {{100, 10, 1280}, {1, 0, 0}},          // along the world, the far plane inside it
+        {{40, 30, 40}, {1, -0.05f, 1}},        // corner to corner
+        {{1280, 400, 1280}, {0.3f, -1, 0.2f}}, // looking down on the middle
+        {{2400, 20, 600}, {-1, -0.02f, 0.4f}}, // back across from the east
+    };
+    std::uint32_t clock = 1000;
+    std::size_t left = 0;
+    for (const auto& pose : poses) {
+        Look(pose.position, pose.forward);
+        // Each pose's frames share one clock reading: nothing moves between them.
+        FrameAt(clock);
+        CPhysicsSpace::Get().SetViewPruning(false);
+        const SImage whole = FrameAt(clock);
+        const std::size_t wholeCount = CPhysicsSpace::Get().GetDrawnCount();
+        CPhysicsSpace::Get().SetViewPruning(true);
+        const SImage pruned = FrameAt(clock);
+        const std::size_t prunedCount = CPhysicsSpace::Get().GetDrawnCount();
+        clock += 100;
+        ASSERT_EQ(kWidth, pruned.width);
+        EXPECT_TRUE(whole.rgba == pruned.rgba) << "pose at " << pose.position.x << ", " << pose.position.z;
+        EXPECT_GT(prunedCount, 0u);
+        EXPECT_LE(prunedCount, wholeCount);
+        left += wholeCount - prunedCount;
+    }
+    EXPECT_GE(left, 1u) << "the slab, at least, is left out";
+}
+
 TEST_F(WorldDisplayTest, TheTerrainMaterialReachesEveryBlockOfTheLastMap)
 {
     EXPECT_EQ("true", Eval("SetTerrainMaterial('earth.tga')")) << "no blocks yet: nothing to change";

@@ -189,6 +189,13 @@ TEST_F(ScriptErrorTest, ScriptErrorsGoToTheLogWithATracebackNamingTheFunctionThe
         testing::internal::CaptureStdout();
         entity->FireEvent(c.fire);
         EXPECT_EQ(c.console, testing::internal::GetCapturedStdout());
+        // A later call takes the short way (the function's name kept, one protected call): the
+        // same text, so it is counted as a repeat of the first.
+        testing::internal::CaptureStdout();
+        entity->FireEvent(c.fire);
+        FlushScriptErrorRepeats();
+        const std::string firstLine(c.console, 0, std::string(c.console).find('\n'));
+        EXPECT_EQ(firstLine + " \u2026 repeated 1 time\n", testing::internal::GetCapturedStdout());
     }
     testing::internal::CaptureStdout();
     const SScriptArgument argument = SScriptArgument::Number(0.5);

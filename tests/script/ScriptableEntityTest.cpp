@@ -273,6 +273,48 @@ TEST_F(ScriptableEntityTest, EventsCallTheFirstBoundFunctionWithTheEntity)
     EXPECT_EQ("true", Eval("IsThing(got)"));
 }
 
+// From its second call on, an event takes the short way: the entity's handle as scripts already
+// hold it, and the global looked up raw under its kept name. The global is still found as it
+// stands at each call, and one a metatable on the globals answers for goes the long way.
+TEST_F(ScriptableEntityTest, EventsPassTheHandleTheScriptHoldsAndFindTheGlobalAsItStands)
+{
+    ASSERT_EQ("", Run("seen = ''\n"
+                      "function Fired(x) seen = seen .. (rawequal(x, e) and 'a' or '?') end\n"
+                      "e = CreateScriptableEntity(); t = Thing()\n"
+                      "SetScriptableEntityEventFunction(e, 'OnFire', 'Fired')"));
+    Console("AttachScriptableEntityToTarget(e, t)");
+    CScriptableEntity* entity = g_things.back()->GetEntity();
+    ASSERT_NE(nullptr, entity);
+    const struct
+    {
+        const char* before; // run before the event
+        const char* mark;   // what the event adds
+    } cases[] = {
+        {"", "a"},
+        {"", "a"},
+        {"function Fired(x) seen = seen .. (rawequal(x, e) and 'b' or '?') end", "b"},
+        {"Fired = nil setmetatable(_G, {__index = function(_, k)\n"
+         "  if k == 'Fired' then return function(x) seen = seen .. (rawequal(x, e) and 'c' or '?') end end end})",
+         "c"},
+        {"setmetatable(_G, nil)", ""}, // nothing bound under that name: an error, nothing added
+        // The script lets go of its handle: the event makes one, which names the same entity.
+        {"Fired = function(x) seen = seen .. (GetScriptableEntityTarget(x) == t and 'd' or '?') end "
+         "e = nil collectgarbage()",
+         "d"},
+        {"", "d"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        ASSERT_EQ("", Run(c.before)) << c.before;
+        testing::internal::CaptureStdout();
+        entity->FireEvent("OnFire");
+        testing::internal::GetCapturedStdout();
+        expected += c.mark;
+        EXPECT_EQ(expected, Eval("seen")) << c.before;
+        EXPECT_EQ(0, lua_gettop(L()));
+    }
+}
+
 TEST_F(ScriptableEntityTest, FailingEventFunctionWarnsAndItsRepeatsAreCounted)
 {
     ASSERT_EQ("", Run("function Broken(e) error('broken handler') end\n"
