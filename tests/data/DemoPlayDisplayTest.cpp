@@ -260,8 +260,11 @@ std::vector<std::string> ReplayChecks(const std::string& log)
     return checks;
 }
 
-// The recording at from with the clock of its eleventh frame put 0.7 s later: a play-through
-// that did not happen, under the checks of the one that did.
+// The recording at from with 300 pixels more of the pointer's motion in its 130th frame (the play
+// has begun by then: the player turns with it): a play-through that did not happen, under the
+// checks of the one that did. (A clock reading moved instead can leave no trace: at 10 frames a
+// second the physics already takes its most sub-steps a frame, and the time it did not take waits
+// for a frame that has room.)
 void WriteTamperedRecording(const std::string& from, const std::string& to)
 {
     CRecordingReader reader;
@@ -275,8 +278,8 @@ void WriteTamperedRecording(const std::string& from, const std::string& to)
         std::uint32_t checked = 0;
         SWorldCheck check;
         if (reader.NextFrame(&frame)) {
-            if (++frames == 11)
-                frame.ticks += 700;
+            if (++frames == 130)
+                frame.input.motionX += 300;
             writer.AddFrame(frame);
         } else if (reader.NextCheck(&checked, &check)) {
             writer.AddCheck(checked, check);
@@ -291,11 +294,12 @@ void WriteTamperedRecording(const std::string& from, const std::string& to)
 // rockets; the game keeps drawing frames and ends in order on SIGTERM.
 // Played on a machine with no sound device (a server, CI without a sound card): the game plays
 // silently and says so once.
-// It is recorded (at 10 frames a second, so that the replays below, as fast as frames draw, take
-// less than the minute did), and the recording replays twice with the same checks of the world at every 60th frame,
-// matching the recorded ones; the test command replays it once more on a build at another
-// optimisation level (scripts/test), from the copy left in VELMAR_DEMO_MINUTE_DIR. A recording
-// whose clock was tampered with stops at a check with "replay diverged at frame N".
+// It is recorded (at 10 frames a second, so that a replay, as fast as frames draw, takes less than
+// the minute did) and replayed here under the sanitizers, matching the recorded check of the world
+// at every 60th frame; the test command replays it twice more on a build at another compiler and
+// optimisation level (scripts/test), from the copy left in VELMAR_DEMO_MINUTE_DIR, and each must
+// write the same checks as this one. A recording whose input was tampered with stops at a check
+// with "replay diverged at frame N".
 TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
 {
     test::CTempDir dir;
@@ -354,22 +358,23 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
     const std::uint32_t frames = reader.GetFrameCount();
     EXPECT_GT(frames, 550u) << "a minute at 10 frames a second, and the opening";
     const std::vector<std::string> environment = {game.Screen().DisplayVariable()};
-    std::vector<std::string> checks[2];
-    for (std::vector<std::string>& replayed : checks) {
-        const test::SProcessResult replay = test::RunProcess(VELMAR_BINARY, {"--replay", recording}, environment, 240s);
-        EXPECT_TRUE(replay.exited && replay.status == 0) << replay.output.substr(replay.output.size() > 4000 ? replay.output.size() - 4000 : 0);
-        EXPECT_NE(std::string::npos, replay.output.find("Replayed " + std::to_string(frames) + " frames"));
-        replayed = ReplayChecks(test::ReadFile("log.html"));
-    }
-    EXPECT_EQ(std::size_t(frames / 60 + 2), checks[0].size()) << "frame 0, every 60th, the last";
-    EXPECT_EQ(checks[0], checks[1]);
+    const test::SProcessResult replay = test::RunProcess(VELMAR_BINARY, {"--replay", recording}, environment, 240s);
+    EXPECT_TRUE(replay.exited && replay.status == 0)
+        << replay.output.substr(replay.output.size() > 4000 ? replay.output.size() - 4000 : 0);
+    EXPECT_NE(std::string::npos, replay.output.find("Replayed " + std::to_string(frames) + " frames"));
+    const std::vector<std::string> checks = ReplayChecks(test::ReadFile("log.html"));
+    EXPECT_EQ(std::size_t(frames / 60 + 2), checks.size()) << "frame 0, every 60th, the last";
 
-    // What the test command's replay on another build reads.
+    // What the test command's two replays on another build read, and the checks they must write.
     std::filesystem::remove_all(VELMAR_DEMO_MINUTE_DIR);
     std::filesystem::create_directories(VELMAR_DEMO_MINUTE_DIR);
     for (const char* kept : {"data", "startup.lua", "minute.vrec"})
         std::filesystem::copy(kept, std::filesystem::path(VELMAR_DEMO_MINUTE_DIR) / kept,
                               std::filesystem::copy_options::recursive);
+    std::string lines;
+    for (const std::string& check : checks)
+        lines += "Replay check at frame " + check + "\n";
+    test::WriteFile(std::filesystem::path(VELMAR_DEMO_MINUTE_DIR) / "checks.txt", lines);
 
     WriteTamperedRecording(recording, "tampered.vrec");
     const test::SProcessResult tampered = test::RunProcess(VELMAR_BINARY, {"--replay", "tampered.vrec"}, environment, 240s);
@@ -377,7 +382,7 @@ TEST(DemoPlayDisplayTest, AMinuteOfBattleThenAnOrderlyEnd)
     std::smatch diverged;
     ASSERT_TRUE(std::regex_search(tampered.output, diverged, std::regex("replay diverged at frame ([0-9]+): ")))
         << tampered.output.substr(tampered.output.size() > 4000 ? tampered.output.size() - 4000 : 0);
-    EXPECT_GE(std::stoi(diverged[1]), 60) << "the first check after the tampered frame, or a later one";
+    EXPECT_EQ("180", diverged[1].str()) << "the first check after the tampered frame";
 }
 
 #endif
