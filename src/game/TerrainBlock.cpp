@@ -1,6 +1,6 @@
 #include "game/TerrainBlock.h"
 
-#include "core/HugePages.h"
+#include "core/LargeArrays.h"
 #include "game/Terrain.h"
 #include "model/Model.h"
 #include "physics/DeferredTriMesh.h"
@@ -45,9 +45,9 @@ STerrainIndices::STerrainIndices(int side) : side(side)
 
 STerrainArrays::STerrainArrays(int side, std::size_t blocks) : perBlock(std::size_t(side) * std::size_t(side))
 {
-    huge_pages::Resize(vertices, perBlock * blocks);
-    huge_pages::Resize(normals, perBlock * blocks);
-    huge_pages::Resize(texCoords, 2 * perBlock * blocks);
+    large_arrays::Resize(vertices, perBlock * blocks);
+    large_arrays::Resize(normals, perBlock * blocks);
+    large_arrays::Resize(texCoords, 2 * perBlock * blocks);
 }
 
 CTerrainBlock::CTerrainBlock(const SHeightGrid& grid, int column, int row,

@@ -1,6 +1,6 @@
 #include "model/ModelLoader_MD3.h"
 
-#include "model/LargeArrays.h"
+#include "core/LargeArrays.h"
 
 #include "render/Material.h"
 #include "render/MaterialManager.h"

@@ -1,6 +1,6 @@
 #include "model/ModelLoader_OBJ.h"
 
-#include "model/LargeArrays.h"
+#include "core/LargeArrays.h"
 
 #include "core/Log.h"
 #include "render/Material.h"

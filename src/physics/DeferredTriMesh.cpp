@@ -37,6 +37,8 @@ dGeomID BuiltMesh(dGeomID geom)
     SDeferredMesh& d = Deferred(geom);
     if (d.mesh == nullptr) {
         d.mesh = CreateTriMeshGeom(d.vertices, d.indices, d.vertexCount, d.indexCount, nullptr);
+        if (d.mesh == nullptr)
+            return nullptr;
         // A geometry in no space has its box worked out only when asked; the colliders may read it.
         dReal box[6];
         dGeomGetAABB(d.mesh, box);
@@ -52,6 +54,9 @@ int CollideDeferred(dGeomID o1, dGeomID o2, int flags, dContactGeom* contacts, i
 {
     const dGeomID a = IsDeferred(o1) ? BuiltMesh(o1) : o1;
     const dGeomID b = IsDeferred(o2) ? BuiltMesh(o2) : o2;
+    // A mesh ODE would not build (its arrays were checked when the stand-in was made) meets nothing.
+    if (a == nullptr || b == nullptr)
+        return 0;
     const int count = dCollide(a, b, flags, contacts, skip);
     for (int i = 0; i < count; ++i) {
         auto* contact = reinterpret_cast<dContactGeom*>(reinterpret_cast<char*>(contacts) + std::ptrdiff_t(i) * skip);

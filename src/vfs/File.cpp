@@ -1,6 +1,6 @@
 #include "vfs/File.h"
 
-#include "core/HugePages.h"
+#include "core/LargeArrays.h"
 
 #include <physfs.h>
 
@@ -163,7 +163,7 @@ int CFile::ReadAll(std::string& out)
     // A large file read whole (a texture inflated from an archive) fills fresh pages: huge ones
     // where the system has them, as the read pays a fault for every page it touches first.
     out.clear();
-    huge_pages::Resize(out, static_cast<std::size_t>(std::max(0, length - std::max(0, here))));
+    large_arrays::Resize(out, static_cast<std::size_t>(std::max(0, length - std::max(0, here))));
     std::size_t done = 0;
     // A plain file may hand its bytes over in several reads.
     while (done < out.size()) {

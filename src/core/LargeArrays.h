@@ -6,7 +6,7 @@
 
 #include <sys/mman.h>
 
-// Room for the large arrays the mesh loaders fill. Fresh memory is the larger part of a large
+// Room for the large arrays the loaders fill (meshes, terrain, files read whole). Fresh memory is the larger part of a large
 // load's cost on the machines measured: the first write to each 4 KiB page is a fault, a trip
 // into the kernel (and on a virtual machine into the host), and filling 16 MiB a page at a time
 // took 50 ms where the same in 2 MiB pages took 7 ms. Asking for all its 4 KiB pages in one
@@ -46,11 +46,21 @@ inline void MakePages(const void* data, std::size_t bytes)
 #endif
 }
 
-// The room array has reserved, asked of huge pages.
-template <class T>
-void PreferHugePages(std::vector<T>& array)
+// The room array (a std::vector or std::string) has reserved, asked of huge pages.
+template <class Array>
+void PreferHugePages(Array& array)
 {
-    PreferHugePages(array.data(), array.capacity() * sizeof(T));
+    PreferHugePages(array.data(), array.capacity() * sizeof(*array.data()));
+}
+
+// Makes array (a std::vector or std::string) hold count value-initialised elements in room asked
+// of huge pages; its pages are made as it is written.
+template <class Array>
+void Resize(Array& array, std::size_t count)
+{
+    array.reserve(count);
+    PreferHugePages(array);
+    array.resize(count);
 }
 
 // Makes array's capacity at least count elements, its pages made at once, for an array that is
