@@ -185,16 +185,14 @@ struct SEventCall
 };
 
 // The handle block scripts already hold for handle, pushed; false (nothing pushed) when there is
-// none and one would have to be made.
-bool PushExistingHandle(lua_State* L, SHandle handle)
+// none and one would have to be made. cache is the stack index of the table of handle blocks.
+bool PushExistingHandle(lua_State* L, SHandle handle, int cache)
 {
     if (CHandleRegistry::Get().GetKind(handle) == EHandleKind::None) {
         lua_pushnil(L);
         return true;
     }
-    PushRegistryValue(L, s_handleCacheRef);
-    lua_rawgeti(L, -1, int(handle.slot));
-    lua_remove(L, -2);
+    lua_rawgeti(L, cache, int(handle.slot));
     if (const auto* cached = static_cast<const SHandleBlock*>(lua_touserdata(L, -1));
         cached != nullptr && cached->generation == handle.generation)
         return true;
@@ -224,9 +222,15 @@ void PushArgument(lua_State* L, const SScriptArgument& argument)
     lua_pushnil(L);
 }
 
+bool IsHandleArgument(const SScriptArgument& argument)
+{
+    return argument.type == SScriptArgument::EType::Entity || argument.type == SScriptArgument::EType::Handle;
+}
+
 // Pushes what needs nothing made: no string, no new handle block. False when the argument needs
-// more (the caller takes the stack back).
-bool PushArgumentAsItIs(lua_State* L, const SScriptArgument& argument)
+// more (the caller takes the stack back). cache: the stack index of the table of handle blocks,
+// which a handle argument needs.
+bool PushArgumentAsItIs(lua_State* L, const SScriptArgument& argument, int cache)
 {
     switch (argument.type) {
     case SScriptArgument::EType::Number:
@@ -236,9 +240,9 @@ bool PushArgumentAsItIs(lua_State* L, const SScriptArgument& argument)
     case SScriptArgument::EType::Text:
         return false;
     case SScriptArgument::EType::Entity:
-        return PushExistingHandle(L, CHandleRegistry::Get().Acquire(EHandleKind::Entity, argument.entity));
+        return PushExistingHandle(L, CHandleRegistry::Get().Acquire(EHandleKind::Entity, argument.entity), cache);
     case SScriptArgument::EType::Handle:
-        return PushExistingHandle(L, argument.handle);
+        return PushExistingHandle(L, argument.handle, cache);
     }
     return false;
 }
@@ -419,10 +423,19 @@ bool CallWithoutMaking(lua_State* L, SEventCall& call)
     if (call.function != nullptr &&
         (call.nameKept == nullptr || call.nameKept->interpreter != s_interpreter))
         return false;
-    if (!lua_checkstack(L, count + 4))
+    if (!lua_checkstack(L, count + 5))
         return false;
     const int base = lua_gettop(L);
     PushRegistryValue(L, s_errorHandlerRef);
+    // The table of handle blocks, when an argument needs it, waits below the function, as the
+    // globals do, so that nothing has to be taken out from under the arguments.
+    int cache = 0;
+    for (const SScriptArgument& argument : call.arguments)
+        if (IsHandleArgument(argument)) {
+            PushRegistryValue(L, s_handleCacheRef);
+            cache = lua_gettop(L);
+            break;
+        }
     if (call.function != nullptr) {
         // The globals stay below the function until the call is over.
         PushRegistryValue(L, s_globalsRef);
@@ -436,7 +449,7 @@ bool CallWithoutMaking(lua_State* L, SEventCall& call)
         lua_rawgeti(L, LUA_REGISTRYINDEX, call.reference);
     }
     for (const SScriptArgument& argument : call.arguments)
-        if (!PushArgumentAsItIs(L, argument)) {
+        if (!PushArgumentAsItIs(L, argument, cache)) {
             lua_settop(L, base);
             return false;
         }

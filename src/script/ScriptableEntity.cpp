@@ -3,6 +3,7 @@
 #include "script/EntityStore.h"
 #include "script/ScriptSystem.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -189,13 +190,17 @@ int CScriptableEntity::SetHandleProperty(const std::string& name, EHandleKind ki
 
 int CScriptableEntity::SetEventFunction(const std::string& event, const std::string& function)
 {
-    m_events.emplace(event, SEventBinding{function, {}, EventRole(event), {}});
+    if (const auto [bound, added] = m_events.emplace(event, SEventBinding{function, {}, EventRole(event), {}}); added)
+        m_eventIndex.emplace_back(bound->first, &bound->second);
     return 0;
 }
 
 int CScriptableEntity::SetEventFunction(const std::string& event, SScriptRef function, const std::string& description)
 {
-    if (!m_events.emplace(event, SEventBinding{description, function, EventRole(event), {}}).second)
+    if (const auto [bound, added] = m_events.emplace(event, SEventBinding{description, function, EventRole(event), {}});
+        added)
+        m_eventIndex.emplace_back(bound->first, &bound->second);
+    else
         CScriptSystem::Get().Release(function);
     return 0;
 }
@@ -214,13 +219,21 @@ bool CScriptableEntity::IsRaisedEvent(std::string_view event)
     return false;
 }
 
+SEventBinding* CScriptableEntity::FindBinding(std::string_view event)
+{
+    for (const auto& [name, binding] : m_eventIndex)
+        if (name.size() == event.size() && std::memcmp(name.data(), event.data(), event.size()) == 0)
+            return binding;
+    return nullptr;
+}
+
 void CScriptableEntity::FireEvent(std::string_view event)
 {
-    const auto found = m_events.find(event);
-    if (found == m_events.end())
+    SEventBinding* const found = FindBinding(event);
+    if (found == nullptr)
         return;
     // Bindings stay in place while the entity lives, whatever the event function binds meanwhile.
-    SEventBinding& binding = found->second;
+    SEventBinding& binding = *found;
     // The value scripts already hold for this entity, if they hold one: no new block.
     const SScriptArgument argument = SScriptArgument::Handle(m_handle);
     // Only a sweep frees an entity whose last reference went while its event ran: the caller

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class CScriptableEntity;
 
@@ -161,7 +163,14 @@ private:
     const CScriptableEntityProperty* FindProperty(const std::string& name, int type) const;
 
     std::map<std::string, CScriptableEntityProperty> m_properties;
+    // The binding of an event name, or null.
+    SEventBinding* FindBinding(std::string_view event);
+
     std::map<std::string, SEventBinding, std::less<>> m_events;
+    // The same bindings, searched by FireEvent: an entity binds few events, and comparing the
+    // names' lengths first rules out most without reading them, where the map compares whole
+    // names at every level. Names point into the map's keys, which stay where they are.
+    std::vector<std::pair<std::string_view, SEventBinding*>> m_eventIndex;
     SHandle m_target;
 
     // What reaches it, and the store's bookkeeping.

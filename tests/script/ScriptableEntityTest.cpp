@@ -269,6 +269,9 @@ TEST_F(ScriptableEntityTest, EventsCallTheFirstBoundFunctionWithTheEntity)
     entity->FireEvent("OnFire");
     entity->FireEvent("OnFire");
     entity->FireEvent("OnThink"); // not bound: nothing happens
+    // Names that share a length, a beginning or all but the case with the bound one find nothing.
+    for (const char* near : {"OnFirE", "onFire", "OnFir", "OnFired", ""})
+        entity->FireEvent(near);
     EXPECT_EQ("2", Eval("calls"));
     EXPECT_EQ("true", Eval("IsThing(got)"));
 }
