@@ -701,7 +701,7 @@ std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* c
 
     std::size_t dropped = 0;
     if (!unusable.empty()) {
-        std::vector<std::uint32_t>& triangles = group.m_indices;
+        BlockArray<std::uint32_t>& triangles = group.m_indices;
         std::size_t kept = 0;
         for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
             if (unusable[triangles[i]] || unusable[triangles[i + 1]] || unusable[triangles[i + 2]]) {
@@ -825,7 +825,7 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     auto finishGroup = [&] {
         if (m_groups.size() == firstGroup)
             return;
-        std::vector<std::uint32_t>& indices = m_groups.back()->m_indices;
+        BlockArray<std::uint32_t>& indices = m_groups.back()->m_indices;
         ReserveWhole(indices, parsed.triangles.size());
         indices.assign(parsed.triangles.begin(), parsed.triangles.end());
         parsed.triangles.clear();
@@ -974,8 +974,8 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     return 0;
 }
 
-bool CModelLoader_OBJ::TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords,
-                                  std::vector<float>& normals, std::vector<std::uint32_t>& indices)
+bool CModelLoader_OBJ::TakeArrays(int i, BlockArray<float>& vertices, BlockArray<float>& texCoords,
+                                  BlockArray<float>& normals, BlockArray<std::uint32_t>& indices)
 {
     CObjGroup* g = Group(i);
     if (!g)
