@@ -46,10 +46,14 @@ std::shared_ptr<CArrayBlock> CArrayBlock::Make(std::size_t bytes)
 {
     if (bytes < kSmallest || bytes > (std::size_t(1) << 40))
         return nullptr;
-    // Whole huge pages, so that the last one is not split into small ones: the room past the
-    // arrays is less than one of them. Mapped one huge page longer, then trimmed to start on one.
+    // Mapped in whole huge pages, one longer than asked, then trimmed to start on one.
     const std::size_t huge = large_arrays::kHugePage;
     const std::size_t size = (bytes + huge - 1) & ~(huge - 1);
+    // A huge page is made whole when it is first written, so the last one is asked for only when
+    // at least half of it is to be used: a block then takes at most half a huge page more than it
+    // was asked for, and a third more at worst. The rest of a short last page is made in 4 KiB pages.
+    const std::size_t whole = bytes & ~(huge - 1);
+    const std::size_t hugeBytes = bytes - whole >= huge / 2 ? size : whole;
     void* mapped = mmap(nullptr, size + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
@@ -59,7 +63,7 @@ std::shared_ptr<CArrayBlock> CArrayBlock::Make(std::size_t bytes)
         munmap(mapped, begin - at);
     if (const std::uintptr_t after = at + size + huge - (begin + size); after > 0)
         munmap(reinterpret_cast<void*>(begin + size), after);
-    madvise(reinterpret_cast<void*>(begin), size, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(begin), hugeBytes, MADV_HUGEPAGE);
     Poison(reinterpret_cast<void*>(begin), size);
     return std::shared_ptr<CArrayBlock>(new CArrayBlock(reinterpret_cast<char*>(begin), size));
 }

@@ -36,8 +36,9 @@ public:
     std::size_t GetSize() const { return m_size; }
     std::size_t GetUsed() const { return m_used; }
 
-    // Blocks are made only for loads of at least this many bytes.
-    static constexpr std::size_t kSmallest = std::size_t(1) << 20;
+    // Blocks are made only for loads of at least one huge page: a smaller load would take a whole
+    // one for less than it holds.
+    static constexpr std::size_t kSmallest = std::size_t(2) << 20;
 
 private:
     CArrayBlock(char* begin, std::size_t size) : m_begin(begin), m_size(size) {}

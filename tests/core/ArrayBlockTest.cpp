@@ -26,7 +26,7 @@ TEST(ArrayBlockTest, OnlyLargeLoadsGetABlockOfWholeAlignedHugePages)
 {
     EXPECT_EQ(nullptr, CArrayBlock::Make(0));
     EXPECT_EQ(nullptr, CArrayBlock::Make(CArrayBlock::kSmallest - 1));
-    for (const std::size_t bytes : {CArrayBlock::kSmallest, kHuge, kHuge + 1, 5 * kHuge - 7}) {
+    for (const std::size_t bytes : {CArrayBlock::kSmallest, kHuge + 1, 3 * kHuge - 7}) {
         SCOPED_TRACE(bytes);
         const auto block = CArrayBlock::Make(bytes);
         ASSERT_NE(nullptr, block);
