@@ -65,8 +65,8 @@ void Resize(Array& array, std::size_t count)
 
 // Makes array's capacity at least count elements, its pages made at once, for an array that is
 // about to be filled to that size.
-template <class T>
-void ReserveWhole(std::vector<T>& array, std::size_t count)
+template <class T, class Allocator>
+void ReserveWhole(std::vector<T, Allocator>& array, std::size_t count)
 {
     array.reserve(count);
     PreferHugePages(array);
@@ -74,8 +74,8 @@ void ReserveWhole(std::vector<T>& array, std::size_t count)
 }
 
 // Makes array hold count value-initialised elements, its pages made at once.
-template <class T>
-void ResizeWhole(std::vector<T>& array, std::size_t count)
+template <class T, class Allocator>
+void ResizeWhole(std::vector<T, Allocator>& array, std::size_t count)
 {
     ReserveWhole(array, count);
     array.resize(count);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ArrayBlock.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,8 +38,8 @@ public:
     // GetIndexCount entries), into the given vectors, so that a model keeps them without a
     // copy; part i's arrays are not to be read afterwards. False (vectors untouched) when the
     // loader cannot hand them over, or for a bad i: the caller copies them then.
-    virtual bool TakeArrays(int /*i*/, std::vector<float>& /*vertices*/, std::vector<float>& /*texCoords*/,
-                            std::vector<float>& /*normals*/, std::vector<std::uint32_t>& /*indices*/)
+    virtual bool TakeArrays(int /*i*/, BlockArray<float>& /*vertices*/, BlockArray<float>& /*texCoords*/,
+                            BlockArray<float>& /*normals*/, BlockArray<std::uint32_t>& /*indices*/)
     {
         return false;
     }

@@ -1,7 +1,5 @@
 #include "model/ModelLoader_MD3.h"
 
-#include "core/LargeArrays.h"
-
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "vfs/FileSystem.h"
@@ -427,18 +425,27 @@ int CModelLoader_MD3::ReadSurface(SFile& file, int number, std::int64_t start, s
 void CModelLoader_MD3::BuildMeshes(const SFile& file)
 {
     const std::string_view bytes = file.bytes;
+    // Every surface's arrays in one block: their sizes are known, and together they may fill huge
+    // pages where each alone could not. The surfaces' records lie inside the file (ReadSurfaces), so
+    // the sum is bounded by the file's length times the arrays' growth over the records.
+    std::size_t blockBytes = 0;
     for (const SRawSurface& raw : file.surfaces) {
-        CMD3Surface surface;
-        surface.m_name = raw.name;
+        const std::size_t all = static_cast<std::size_t>(raw.vertexCount) * static_cast<std::size_t>(raw.frameCount);
+        blockBytes += all * (3 + 3 + 2) * sizeof(float) + static_cast<std::size_t>(raw.triangleCount) * 3 * 4 + 3 * 8;
+    }
+    const CArrayBlockAllocator<float> floats(CArrayBlock::Make(blockBytes));
+    for (const SRawSurface& raw : file.surfaces) {
+        CMD3Surface surface{raw.name, BlockArray<float>(floats), BlockArray<float>(floats), BlockArray<float>(floats),
+                            BlockArray<std::uint32_t>(CArrayBlockAllocator<std::uint32_t>(floats))};
         const auto perFrame = static_cast<std::size_t>(raw.vertexCount);
         const std::size_t all = perFrame * static_cast<std::size_t>(raw.frameCount);
         const std::size_t indexCount = static_cast<std::size_t>(raw.triangleCount) * 3;
-        large_arrays::ResizeWhole(surface.m_vertices, all * 3);
-        large_arrays::ResizeWhole(surface.m_normals, all * 3);
+        surface.m_vertices.resize(all * 3);
+        surface.m_normals.resize(all * 3);
         // Room for every frame's vertices, which TakeArrays hands over, so that it pads in place.
-        large_arrays::ReserveWhole(surface.m_texCoords, all * 2);
+        surface.m_texCoords.reserve(all * 2);
         surface.m_texCoords.resize(perFrame * 2);
-        large_arrays::ResizeWhole(surface.m_indices, indexCount);
+        surface.m_indices.resize(indexCount);
 
         std::uint32_t maxIndex = 0;
         for (std::size_t k = 0; k < indexCount; ++k) {
@@ -611,8 +618,8 @@ int CModelLoader_MD3::GetFrameVertexCount(int i)
     return s ? s->m_vertexCount : 0;
 }
 
-bool CModelLoader_MD3::TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords,
-                                  std::vector<float>& normals, std::vector<std::uint32_t>& indices)
+bool CModelLoader_MD3::TakeArrays(int i, BlockArray<float>& vertices, BlockArray<float>& texCoords,
+                                  BlockArray<float>& normals, BlockArray<std::uint32_t>& indices)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= m_surfaces.size())
         return false;

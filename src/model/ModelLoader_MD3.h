@@ -15,10 +15,10 @@ class CMaterial;
 struct CMD3Surface
 {
     std::string m_name;
-    std::vector<float> m_vertices;  // three per vertex, all frames
-    std::vector<float> m_normals;   // three per vertex, all frames
-    std::vector<float> m_texCoords; // two per vertex, one frame
-    std::vector<std::uint32_t> m_indices;
+    BlockArray<float> m_vertices;  // three per vertex, all frames
+    BlockArray<float> m_normals;   // three per vertex, all frames
+    BlockArray<float> m_texCoords; // two per vertex, one frame
+    BlockArray<std::uint32_t> m_indices;
     CMaterial* m_material = nullptr; // owned by the material manager
     int m_vertexCount = 0;           // vertices per frame
     int m_indexCount = 0;
@@ -71,8 +71,8 @@ public:
     // cover every frame's vertices, so that a model keeps them without a copy. The surface
     // keeps its counts but not its arrays: GetVertices and the other arrays of surface i are not
     // to be read afterwards. False, leaving the vectors alone, for a bad i.
-    bool TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords, std::vector<float>& normals,
-                    std::vector<std::uint32_t>& indices) override;
+    bool TakeArrays(int i, BlockArray<float>& vertices, BlockArray<float>& texCoords, BlockArray<float>& normals,
+                    BlockArray<std::uint32_t>& indices) override;
     // The surface itself (read-only, owned by the loader), or null for a bad number.
     const CMD3Surface* GetSurface(int i) const;
     // The header's frame count (a surface may hold its own; see CMD3Surface::m_frameCount).

@@ -664,11 +664,12 @@ private:
 
 // Fills group's arrays from its corners (its indices are in place already). Corners naming no
 // element are zeroed and the triangles using them dropped; returns how many were dropped.
-std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* corners, std::size_t cornerCount)
+std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* corners, std::size_t cornerCount,
+                       const CArrayBlockAllocator<float>& room)
 {
-    ResizeWhole(group.m_vertices, cornerCount * 3);
-    ResizeWhole(group.m_texCoords, cornerCount * 2);
-    ResizeWhole(group.m_normals, cornerCount * 3);
+    group.m_vertices = BlockArray<float>(cornerCount * 3, room);
+    group.m_texCoords = BlockArray<float>(cornerCount * 2, room);
+    group.m_normals = BlockArray<float>(cornerCount * 3, room);
     float* vertex = group.m_vertices.data();
     float* texCoord = group.m_texCoords.data();
     float* normal = group.m_normals.data();
@@ -701,7 +702,7 @@ std::size_t BuildGroup(CObjGroup& group, const SParsed& parsed, const SCorner* c
 
     std::size_t dropped = 0;
     if (!unusable.empty()) {
-        std::vector<std::uint32_t>& triangles = group.m_indices;
+        BlockArray<std::uint32_t>& triangles = group.m_indices;
         std::size_t kept = 0;
         for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
             if (unusable[triangles[i]] || unusable[triangles[i + 1]] || unusable[triangles[i + 2]]) {
@@ -821,13 +822,15 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     corners.Reserve(length / 64);
     // Groups of an earlier Load are finished; faces never go to them.
     const std::size_t firstGroup = m_groups.size();
+    // Every group's index array in one block, sized as the list of triangles is; what the groups
+    // do not fill is never touched, so it takes no memory. A file of more triangles than that
+    // puts the rest in ordinary memory.
+    const CArrayBlockAllocator<std::uint32_t> indexRoom(CArrayBlock::Make(parsed.triangles.capacity() * sizeof(std::uint32_t)));
     // The last group's triangles, at their final size, go to its index array.
     auto finishGroup = [&] {
         if (m_groups.size() == firstGroup)
             return;
-        std::vector<std::uint32_t>& indices = m_groups.back()->m_indices;
-        ReserveWhole(indices, parsed.triangles.size());
-        indices.assign(parsed.triangles.begin(), parsed.triangles.end());
+        m_groups.back()->m_indices = BlockArray<std::uint32_t>(parsed.triangles.begin(), parsed.triangles.end(), indexRoom);
         parsed.triangles.clear();
     };
     auto newGroup = [&]() -> CObjGroup& {
@@ -963,10 +966,13 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
 
     std::size_t dropped = 0;
     const std::size_t groupCount = m_groups.size() - firstGroup;
+    // Every group's vertex arrays in one block: each group's are often too small for a huge page.
+    const CArrayBlockAllocator<float> room(
+        CArrayBlock::Make(parsed.corners.size() * (3 + 2 + 3) * sizeof(float) + groupCount * 3 * alignof(float)));
     for (std::size_t g = 0; g < groupCount; ++g) {
         const std::size_t start = parsed.cornerStarts[g];
         const std::size_t end = g + 1 < groupCount ? parsed.cornerStarts[g + 1] : parsed.corners.size();
-        dropped += BuildGroup(*m_groups[firstGroup + g], parsed, parsed.corners.data() + start, end - start);
+        dropped += BuildGroup(*m_groups[firstGroup + g], parsed, parsed.corners.data() + start, end - start, room);
     }
     if (dropped)
         problems.Note(PROBLEM_PAST_END, 0, dropped);
@@ -974,8 +980,8 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     return 0;
 }
 
-bool CModelLoader_OBJ::TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords,
-                                  std::vector<float>& normals, std::vector<std::uint32_t>& indices)
+bool CModelLoader_OBJ::TakeArrays(int i, BlockArray<float>& vertices, BlockArray<float>& texCoords,
+                                  BlockArray<float>& normals, BlockArray<std::uint32_t>& indices)
 {
     CObjGroup* g = Group(i);
     if (!g)

@@ -25,10 +25,10 @@ struct CObjGroup
 {
     std::string m_name;
     CMaterial* m_material = nullptr; // owned by the material manager; null = untextured
-    std::vector<float> m_vertices;   // x, y, z per corner
-    std::vector<float> m_texCoords;  // u, v per corner, v flipped so that 0 is the image's top
-    std::vector<float> m_normals;    // x, y, z per corner
-    std::vector<std::uint32_t> m_indices;
+    BlockArray<float> m_vertices;    // x, y, z per corner
+    BlockArray<float> m_texCoords;   // u, v per corner, v flipped so that 0 is the image's top
+    BlockArray<float> m_normals;     // x, y, z per corner
+    BlockArray<std::uint32_t> m_indices;
     int m_vertexCount = 0;
     int m_indexCount = 0;
 };
@@ -77,8 +77,8 @@ public:
     // keeps them without a copy. The group keeps its counts but not its arrays: GetVertices and
     // the other arrays of group i are not to be read afterwards. False, leaving the vectors
     // alone, for a bad i.
-    bool TakeArrays(int i, std::vector<float>& vertices, std::vector<float>& texCoords, std::vector<float>& normals,
-                    std::vector<std::uint32_t>& indices) override;
+    bool TakeArrays(int i, BlockArray<float>& vertices, BlockArray<float>& texCoords, BlockArray<float>& normals,
+                    BlockArray<std::uint32_t>& indices) override;
 
 private:
     CObjGroup* Group(int i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ArrayBlock.h"
 #include "math/Quaternion.h"
 #include "math/Vector3.h"
 
@@ -20,10 +21,11 @@ public:
     virtual void Draw(const CVector3& position, const CQuaternion& rotation);
 
     std::string m_name;
-    std::vector<float> m_vertices;  // three per vertex
-    std::vector<float> m_texCoords; // two per vertex
-    std::vector<float> m_normals;   // three per vertex
-    std::vector<std::uint32_t> m_indices;
+    // The loader's arrays, taken over; a large mesh's may share a block of huge pages.
+    BlockArray<float> m_vertices;  // three per vertex
+    BlockArray<float> m_texCoords; // two per vertex
+    BlockArray<float> m_normals;   // three per vertex
+    BlockArray<std::uint32_t> m_indices;
     int m_indexCount = 0;
     int m_vertexCount = 0;
     CMaterial* m_material = nullptr; // owned by the material manager

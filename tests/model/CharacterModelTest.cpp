@@ -488,7 +488,7 @@ TEST_F(CharacterModelTest, ADefinitionWithAnMD3MeshKeepsEveryFrameInItsParts)
         EXPECT_EQ(source.m_vertices, part.m_vertices);
         EXPECT_EQ(source.m_normals, part.m_normals);
         ASSERT_EQ(all * 2, part.m_texCoords.size());
-        EXPECT_EQ(source.m_texCoords, std::vector<float>(part.m_texCoords.begin(), part.m_texCoords.begin() + v * 2));
+        EXPECT_EQ(source.m_texCoords, BlockArray<float>(part.m_texCoords.begin(), part.m_texCoords.begin() + v * 2));
         EXPECT_EQ(std::vector<float>(all * 2 - v * 2, 0.0f),
                   std::vector<float>(part.m_texCoords.begin() + v * 2, part.m_texCoords.end()))
             << "later frames have no texture coordinates of their own";

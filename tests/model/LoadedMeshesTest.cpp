@@ -167,13 +167,13 @@ std::string Md3Digest(CModelLoader_MD3& loader, const md3::SModel& model, const 
     }
     // What a model takes over: the same arrays, the texture coordinates padded to every frame's vertices.
     for (int s = 0; s < loader.GetSubgroupCount(); ++s) {
-        std::vector<float> vertices, texCoords, taken;
-        std::vector<std::uint32_t> indices;
+        BlockArray<float> vertices, texCoords, taken;
+        BlockArray<std::uint32_t> indices;
         EXPECT_TRUE(loader.TakeArrays(s, vertices, texCoords, taken, indices));
         digest.Array(vertices.data(), vertices.size());
         digest.Array(texCoords.data(), texCoords.size());
         digest.Array(indices.data(), indices.size());
-        EXPECT_EQ(normals[static_cast<std::size_t>(s)], taken) << "surface " << s;
+        EXPECT_EQ(normals[static_cast<std::size_t>(s)], std::vector<float>(taken.begin(), taken.end())) << "surface " << s;
     }
     return digest.Hex();
 }
