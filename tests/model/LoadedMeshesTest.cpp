@@ -64,6 +64,7 @@ struct SFixture
     const char* label;
     std::string text;
     const char* digest; // as recorded before the rewrite
+    bool inBlock = false; // whether its arrays come in a block of huge pages
 };
 
 class LoadedMeshesTest : public test::CMD3Test
@@ -110,12 +111,19 @@ TEST_F(LoadedMeshesTest, ObjMeshesAreTheOnesTheLoaderGaveBeforeItsRewrite)
         {"scrambled 3", test::ScrambledObjText(3, 2500), "0x3579794ac88a02e9"},
         // Long enough for lines and line ends cut by the reading blocks.
         {"scrambled 4", test::ScrambledObjText(4, 14000), "0x479c450a2da67a30"},
+        // Large enough for its arrays to be made in blocks of huge pages (recorded before they were).
+        {"large grid", test::GridObjText(300, 250, 5, true), "0xa5cb0f68a60228c8", true},
     };
     for (const SFixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.label);
         std::vector<std::string> console;
         const auto loader = test::WriteAndLoad<CModelLoader_OBJ>("mesh.obj", fixture.text, &console);
         EXPECT_EQ(fixture.digest, ObjDigest(*loader, console));
+        BlockArray<float> vertices, texCoords, normals;
+        BlockArray<std::uint32_t> indices;
+        ASSERT_TRUE(loader->TakeArrays(0, vertices, texCoords, normals, indices));
+        EXPECT_EQ(fixture.inBlock, vertices.get_allocator().GetBlock() != nullptr);
+        EXPECT_EQ(fixture.inBlock, indices.get_allocator().GetBlock() != nullptr);
     }
 }
 
@@ -185,16 +193,20 @@ TEST_F(LoadedMeshesTest, Md3MeshesAreTheOnesTheLoaderGaveBeforeItsRewrite)
         const char* label;
         md3::SModel model;
         const char* digest; // as recorded before the rewrite
+        bool inBlock = false; // whether its arrays come in a block of huge pages
     } fixtures[] = {
         {"one surface, one frame", test::RandomMd3Model(1, 1, 1, 50, 0), "0x25fd6f99f1d5a3eb"},
         {"three surfaces, four frames, tags", test::RandomMd3Model(2, 3, 4, 300, 2), "0x30aead334e5e73e2"},
         {"two surfaces, ten frames of 2,000", test::RandomMd3Model(3, 2, 10, 2000, 3), "0xbda70ffa4bb89852"},
+        // Arrays made in a block of huge pages (recorded before they were).
+        {"one surface, twenty frames of 5,000", test::RandomMd3Model(4, 1, 20, 5000, 1), "0xc9a28917330ae964", true},
     };
     for (const auto& fixture : fixtures) {
         SCOPED_TRACE(fixture.label);
         std::vector<std::string> console;
         const auto loader = WriteAndLoadBytes("models/random/mesh.md3", md3::WriteModel(fixture.model), &console);
         ASSERT_NE(nullptr, loader);
+        EXPECT_EQ(fixture.inBlock, loader->GetSurface(0)->m_vertices.get_allocator().GetBlock() != nullptr);
         EXPECT_EQ(fixture.digest, Md3Digest(*loader, fixture.model, console));
     }
 }
