@@ -51,7 +51,13 @@
 //   would fault every page of it in and keep it counted in the process's memory.
 // - Each line is read in one pass: a face's corners and a coordinate's digits are taken
 //   straight from the text, a "p/t/n" corner by a quick path (QuickCorner), any other form by
-//   ParseCorner. A face that turns out to be damaged is read again word by word to
+//   ParseCorner. The quick path reads each index's digits eight bytes at a time
+//   (ReadDigitRun): a corner's three numbers differ in length from one to the next, so a loop
+//   over their bytes guessed its exit wrong about once a number, which cost a tenth of the
+//   grid's load. Coordinates stay a byte at a time: an exporter writes them with the same
+//   number of decimals throughout, so that loop's exits are guessed right, and reading them
+//   eight bytes at a time was slower (about 15 % on the grid), each number's end then having
+//   to be computed before the next could be read. A face that turns out to be damaged is read again word by word to
 //   say what is wrong; a number that is not a plain decimal small enough for the exact quick
 //   computation (see CTextCursor::FastFloat) goes to std::from_chars, so every float is the
 //   one from_chars gives.
@@ -172,6 +178,45 @@ bool ParseFloat(std::string_view token, float& value)
         return false;
     value = parsed;
     return true;
+}
+
+// The decimal digits at the start of eight bytes of text, read as one 64-bit word instead of a
+// byte at a time: numbers in OBJ files are short, and a loop's exit at a number's end, whose place
+// changes from number to number, was a wrong branch guess per number. Only the first non-digit
+// byte counts, so the bytes after it may be anything.
+struct SDigitRun
+{
+    unsigned count;      // digits before the first non-digit byte, 0 to 8
+    std::uint32_t value; // their value; meaningful for counts below 8 only
+    unsigned next;       // the byte after them (when count < 8)
+};
+
+// Inlined: a call returning the three values through memory cost more than the reading.
+[[gnu::always_inline]] inline SDigitRun ReadDigitRun(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    // Digits become 0-9 and every other byte 10 or more. Adding 0x76 sets the top bit of each byte
+    // from 10 to 0x7f; bytes from 0x80 have it already. A carry out of such a byte can only
+    // disturb the bytes after it, past the first non-digit.
+    const std::uint64_t x = word ^ 0x3030303030303030u;
+    const std::uint64_t nonDigits = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
+    SDigitRun run{8, 0, 0};
+    if (nonDigits == 0)
+        return run;
+    run.count = static_cast<unsigned>(std::countr_zero(nonDigits)) / 8;
+    run.next = static_cast<unsigned>(word >> (8 * run.count)) & 0xffu;
+    if (run.count == 0)
+        return run;
+    // The digits moved to the top, so that zeros lead: then pairs, fours and the eight combined.
+    std::uint64_t d = x << (8 * (8 - run.count));
+    d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
+    d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
+    d = (d * 10000 + (d >> 32)) & 0xffffffffu;
+    run.value = static_cast<std::uint32_t>(d);
+    return run;
 }
 
 // Walks a text in memory line by line and word by word, with the line ends of SplitLines
@@ -398,10 +443,9 @@ ECornerResult ParseCorner(const char*& at, const char* end, const std::size_t (&
     return ECornerResult::Ok;
 }
 
-// The corner form nearly every file uses, "p/t/n" with three positive indices of at most nine
-// digits, read without ParseCorner's checks for the rarer forms; false (at untouched) for any
-// other word, which ParseCorner then reads. What it accepts, ParseCorner reads the same.
-bool QuickCorner(const char*& at, const char* end, std::uint32_t (&index)[3])
+// QuickCorner a byte at a time, for a corner too near the text's end to read eight bytes at a
+// time, or with a field of eight digits or more.
+bool ScalarQuickCorner(const char*& at, const char* end, std::uint32_t (&index)[3])
 {
     const char* p = at;
     for (int field = 0; field < 3; ++field) {
@@ -422,6 +466,34 @@ bool QuickCorner(const char*& at, const char* end, std::uint32_t (&index)[3])
         return false;
     at = p;
     return true;
+}
+
+// The corner form nearly every file uses, "p/t/n" with three positive indices of at most nine
+// digits, read without ParseCorner's checks for the rarer forms; false (at untouched) for any
+// other word, which ParseCorner then reads. What it accepts, ParseCorner reads the same.
+bool QuickCorner(const char*& at, const char* end, std::uint32_t (&index)[3])
+{
+    // Three fields of up to seven digits with their separators, and the eight bytes the last
+    // field's digits are read from, lie within this reach.
+    constexpr std::ptrdiff_t kReach = 32;
+    if (end - at >= kReach) {
+        const char* p = at;
+        for (int field = 0; field < 3; ++field) {
+            const SDigitRun run = ReadDigitRun(p);
+            if (run.count == 0 || run.count == 8)
+                return run.count == 8 && ScalarQuickCorner(at, end, index);
+            if (run.value == 0)
+                return false;
+            index[field] = run.value;
+            p += run.count;
+            if (field < 2 ? run.next != '/' : !CTextCursor::IsWordEnd(p, end))
+                return false;
+            p += field < 2;
+        }
+        at = p;
+        return true;
+    }
+    return ScalarQuickCorner(at, end, index);
 }
 
 // The whole file's text, mapped when the file is a plain one, else copied into buffer;
