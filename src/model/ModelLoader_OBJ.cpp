@@ -204,12 +204,12 @@ std::uint64_t LoadWord(const char* at)
 std::uint32_t DigitsValue(const char* at, unsigned count)
 {
     // The digits moved to the top of the word, so that zeros lead; then pairs, fours and the
-    // eight combined.
+    // eight combined, each step one product that adds ten (a hundred, ten thousand) times each
+    // lane to the next lane up.
     std::uint64_t d = (LoadWord(at) ^ 0x3030303030303030u) << (8 * (8 - count));
-    d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
-    d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
-    d = (d * 10000 + (d >> 32)) & 0xffffffffu;
-    return static_cast<std::uint32_t>(d);
+    d = (d * (1 + (10 << 8))) >> 8;
+    d = ((d & 0x00ff00ff00ff00ffu) * (1 + (100 << 16))) >> 16;
+    return static_cast<std::uint32_t>(((d & 0x0000ffff0000ffffu) * (1 + (std::uint64_t(10000) << 32))) >> 32);
 }
 
 // Which of the 16 * kBlocks bytes from at are decimal digits: bit k for at[k].
@@ -571,13 +571,14 @@ bool QuickCorner(const char*& at, std::uint32_t (&index)[3])
         others &= others - 1;
     }
     const unsigned length[3] = {end[0], end[1] - end[0] - 1, end[2] - end[1] - 1};
-    if (length[0] - 1 > 7 || length[1] - 1 > 7 || length[2] - 1 > 7 || at[end[0]] != '/' || at[end[1]] != '/' ||
-        !CTextCursor::EndsWord(at[end[2]]))
+    // One branch for all the tests: a corner fails them rarely, and then ParseCorner says why.
+    const bool lengthsFit = ((length[0] - 1) | (length[1] - 1) | (length[2] - 1)) <= 7;
+    if (!(lengthsFit & (at[end[0]] == '/') & (at[end[1]] == '/') & CTextCursor::EndsWord(at[end[2]])))
         return false;
     index[0] = DigitsValue(at, length[0]);
     index[1] = DigitsValue(at + end[0] + 1, length[1]);
     index[2] = DigitsValue(at + end[1] + 1, length[2]);
-    if (index[0] == 0 || index[1] == 0 || index[2] == 0)
+    if ((index[0] == 0) | (index[1] == 0) | (index[2] == 0))
         return false;
     at += end[2];
     return true;
@@ -1050,9 +1051,21 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     // read again, word by word, to find out what is wrong with it.
     auto readFace = [&](CTextCursor& cursor) {
         const std::size_t lineNumber = cursor.Line();
-        const std::size_t sizes[3] = {parsed.positions.size(), parsed.texCoords.size(), parsed.normals.size()};
         std::uint32_t index[3][3];
         const char* const start = cursor.Position();
+        // The usual face first: three quick corners, then the line's end.
+        bool quick = true;
+        for (int c = 0; c < 3 && quick; ++c) {
+            const char* at = (cursor.SkipBlanks(), cursor.Position());
+            quick = QuickCorner(at, index[c]);
+            cursor.MoveTo(at);
+        }
+        if (quick && cursor.AtLineEnd()) {
+            addFace(index, lineNumber);
+            return;
+        }
+        cursor.Rewind(start);
+        const std::size_t sizes[3] = {parsed.positions.size(), parsed.texCoords.size(), parsed.normals.size()};
         bool clean = true;
         for (int c = 0; c < 3 && clean; ++c) {
             const char* at = (cursor.SkipBlanks(), cursor.Position());
