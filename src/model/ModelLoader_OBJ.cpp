@@ -559,8 +559,9 @@ ECornerResult ParseCorner(const char*& at, const char* end, const std::size_t (&
 //
 // The fields' ends come from one mask of the 32 bytes' digits, and their values from a word each:
 // read a byte at a time, each field's end waited for the one before it, and a loop's exit
-// guessed wrong about once a number.
-bool QuickCorner(const char*& at, std::uint32_t (&index)[3])
+// guessed wrong about once a number. Kept inline in the face's loop: as a call of its own (the
+// compiler's choice) the grid took 6 % more instructions.
+[[gnu::always_inline]] inline bool QuickCorner(const char*& at, std::uint32_t (&index)[3])
 {
     std::uint32_t others = ~static_cast<std::uint32_t>(DigitMask<2>(at));
     unsigned end[3];
