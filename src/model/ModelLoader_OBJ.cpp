@@ -62,12 +62,15 @@
 //   where every number ends from one mask of the digits among the next 32 or 64 bytes, then
 //   compute each number from one 8-byte word (DigitsValue). Read a byte at a time, each number's
 //   end had to be found before the next number could be started, and the loop's exit was guessed
-//   wrong about once a number: on the benchmark machine the quick paths took a sixth off the
-//   grid's load. (Reading each number with its own 8-byte word, the next word's place waiting
-//   for the last one's digits, helped the corners by a tenth but made coordinates slower.) Any
-//   other form goes the long way, by ParseCorner and CTextCursor::FastFloat: a face that turns
-//   out to be damaged is read again word by word to say what is wrong; a number that is not a
-//   plain decimal small enough for the exact quick computation (see
+//   wrong about once a number; with the quick paths (and the corner table below) the grid's load
+//   takes a fifth less CPU time here. Tried and not kept, as no faster here: each number read
+//   from its own 8-byte word, the next word's place waiting for the last one's digits (a tenth
+//   faster for corners than bytes, slower for coordinates); a whole face's nine fields from one
+//   mask (the same as a corner at a time); multiplying by 10^-k instead of dividing (division is
+//   not what the numbers wait for).
+//   Any other form goes the long way, by ParseCorner and CTextCursor::FastFloat: a face that
+//   turns out to be damaged is read again word by word to say what is wrong; a number that is
+//   not a plain decimal small enough for the exact quick computation (see
 //   CTextCursor::NearestFloat) goes to std::from_chars, so every float is the one from_chars
 //   gives.
 // - Lists of the whole file (positions, texture coordinates, normals, every group's corners)
@@ -78,16 +81,20 @@
 //   (CCornerTable); a new group clears only what the last one used.
 // - Each group's arrays are made once, at their final size, and CModel::LoadMesh takes them
 //   over (TakeArrays) instead of copying them.
-// - Where the time goes, profiled on the benchmark machine (a virtual machine whose page faults
-//   cost about 12 us each): first writes to fresh 4 KiB pages were about half the load of the
-//   1 M-triangle grid, most of them in the groups' own arrays, which are too small for huge
-//   pages (about 1.5 MB each); reading numbers and corners was most of the rest. So the pages of
-//   an array about to be filled whole are made in one request (large_arrays::ResizeWhole), and
-//   the corner tables are handed back before the groups' arrays are made, which then take the
-//   pages the tables had made instead of fresh ones. Keeping every group's triangles to the end,
-//   so that the index arrays could take the lists' pages, was tried and measured slower (0.26
-//   of tinyobjloader's time against 0.23 for the grid): the longer triangle list touches more
-//   fresh memory than it saves.
+// - Where the time goes (perf on the benchmark machine, 15 cores of a virtual machine): about a
+//   third of the grid's load is the system's: the reads' copy of the file (15-17 %; reading
+//   64 KiB to 1 MiB at a time makes no difference), first writes to fresh pages (13-14 %) and
+//   handing them back (2 %). The rest is reading: coordinates about a sixth, turning digits into
+//   numbers an eighth, the line loop an eighth, finding corners a tenth, a corner's fields a
+//   twelfth. Before the quick paths, corners read byte by byte were over a quarter of the load.
+//   On the machine these notes were first written on, a first write to a fresh 4 KiB page cost
+//   about 12 us, half the grid's load, most of it in the groups' own arrays, which are too small
+//   for huge pages (about 1.5 MB each). So the pages of an array about to be filled whole are made
+//   in one request (large_arrays::ResizeWhole), and the corner tables are handed back before the
+//   groups' arrays are made, which then take the pages the tables had made instead of fresh ones.
+//   Keeping every group's triangles to the end, so that the index arrays could take the lists'
+//   pages, was tried there and measured slower: the longer triangle list touches more fresh
+//   memory than it saves.
 // - A file whose reading fails part-way keeps no group, as before; material libraries named
 //   above the failure have been read by then.
 
