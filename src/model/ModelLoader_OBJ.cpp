@@ -20,6 +20,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 // How this loader answers what the OBJ format leaves open or a damaged file gets wrong:
 // - "f" or "usemtl" before any "g": an implicit group with the empty name is created at the
@@ -48,31 +52,49 @@
 // How it reads a large file quickly (a million-triangle mesh is about 100 MB of text):
 // - The file is read 256 KiB at a time through the virtual file system, and only whole lines
 //   are parsed; a line cut by a block's end waits for the next block. Mapping the file whole
-//   would fault every page of it in and keep it counted in the process's memory.
+//   would fault every page of it in and keep it counted in the process's memory (mapping it a
+//   few MiB at a time was measured no cheaper than the reads' copy). Every piece parsed ends
+//   with a line end and has readable bytes after it (PadText), so that no loop over a line
+//   watches for the text's end as well, and the quick readers below may look 64 bytes ahead.
 // - Each line is read in one pass: a face's corners and a coordinate's digits are taken
-//   straight from the text, a "p/t/n" corner by a quick path (QuickCorner), any other form by
-//   ParseCorner. A face that turns out to be damaged is read again word by word to
-//   say what is wrong; a number that is not a plain decimal small enough for the exact quick
-//   computation (see CTextCursor::FastFloat) goes to std::from_chars, so every float is the
-//   one from_chars gives.
+//   straight from the text. The usual forms are read by quick paths: a "p/t/n" corner by
+//   QuickCorner, the numbers of a "v", "vt" or "vn" line by CTextCursor::QuickFloats. Both find
+//   where every number ends from one mask of the digits among the next 32 or 64 bytes, then
+//   compute each number from one 8-byte word (DigitsValue). Read a byte at a time, each number's
+//   end had to be found before the next number could be started, and the loop's exit was guessed
+//   wrong about once a number; with the quick paths (and the corner table below) the grid's load
+//   takes a fifth less CPU time here. Tried and not kept, as no faster here: each number read
+//   from its own 8-byte word, the next word's place waiting for the last one's digits (a tenth
+//   faster for corners than bytes, slower for coordinates); a whole face's nine fields from one
+//   mask (the same as a corner at a time); multiplying by 10^-k instead of dividing (division is
+//   not what the numbers wait for).
+//   Any other form goes the long way, by ParseCorner and CTextCursor::FastFloat: a face that
+//   turns out to be damaged is read again word by word to say what is wrong; a number that is
+//   not a plain decimal small enough for the exact quick computation (see
+//   CTextCursor::NearestFloat) goes to std::from_chars, so every float is the one from_chars
+//   gives.
 // - Lists of the whole file (positions, texture coordinates, normals, every group's corners)
 //   are reserved from the file's length, so they do not move as they grow, and large arrays
 //   ask for huge pages: page faults, not parsing, were the larger cost. A group's triangles go
 //   to its own index array when the next group starts, so only one group's are held twice.
 // - Corners are de-duplicated through a chain per position, with a hash table for the rest
-//   (CCornerTable); a new group starts a new generation instead of clearing the tables.
+//   (CCornerTable); a new group clears only what the last one used.
 // - Each group's arrays are made once, at their final size, and CModel::LoadMesh takes them
 //   over (TakeArrays) instead of copying them.
-// - Where the time goes, profiled on the benchmark machine (a virtual machine whose page faults
-//   cost about 12 us each): first writes to fresh 4 KiB pages were about half the load of the
-//   1 M-triangle grid, most of them in the groups' own arrays, which are too small for huge
-//   pages (about 1.5 MB each); reading numbers and corners was most of the rest. So the pages of
-//   an array about to be filled whole are made in one request (large_arrays::ResizeWhole), and
-//   the corner tables are handed back before the groups' arrays are made, which then take the
-//   pages the tables had made instead of fresh ones. Keeping every group's triangles to the end,
-//   so that the index arrays could take the lists' pages, was tried and measured slower (0.26
-//   of tinyobjloader's time against 0.23 for the grid): the longer triangle list touches more
-//   fresh memory than it saves.
+// - Where the time goes (perf on the benchmark machine, 15 cores of a virtual machine): about a
+//   third of the grid's load is the system's: the reads' copy of the file (15-17 %; reading
+//   64 KiB to 1 MiB at a time makes no difference), first writes to fresh pages (13-14 %) and
+//   handing them back (2 %). The rest is reading: coordinates about a sixth, turning digits into
+//   numbers an eighth, the line loop an eighth, finding corners a tenth, a corner's fields a
+//   twelfth. Before the quick paths, corners read byte by byte were over a quarter of the load.
+//   On the machine these notes were first written on, a first write to a fresh 4 KiB page cost
+//   about 12 us, half the grid's load, most of it in the groups' own arrays, which are too small
+//   for huge pages (about 1.5 MB each). So the pages of an array about to be filled whole are made
+//   in one request (large_arrays::ResizeWhole), and the corner tables are handed back before the
+//   groups' arrays are made, which then take the pages the tables had made instead of fresh ones.
+//   Keeping every group's triangles to the end, so that the index arrays could take the lists'
+//   pages, was tried there and measured slower: the longer triangle list touches more fresh
+//   memory than it saves.
 // - A file whose reading fails part-way keeps no group, as before; material libraries named
 //   above the failure have been read by then.
 
@@ -174,9 +196,73 @@ bool ParseFloat(std::string_view token, float& value)
     return true;
 }
 
+// Eight bytes of text as one number, the first byte lowest.
+std::uint64_t LoadWord(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// The value of the `count` decimal digits at `at`, 1 to 8 of them, computed from the eight bytes
+// there at once (the bytes after the digits do not count) instead of a digit at a time.
+std::uint32_t DigitsValue(const char* at, unsigned count)
+{
+    // The digits moved to the top of the word, so that zeros lead; then pairs, fours and the
+    // eight combined, each step one product that adds ten (a hundred, ten thousand) times each
+    // lane to the next lane up.
+    std::uint64_t d = (LoadWord(at) ^ 0x3030303030303030u) << (8 * (8 - count));
+    d = (d * (1 + (10 << 8))) >> 8;
+    d = ((d & 0x00ff00ff00ff00ffu) * (1 + (100 << 16))) >> 16;
+    return static_cast<std::uint32_t>(((d & 0x0000ffff0000ffffu) * (1 + (std::uint64_t(10000) << 32))) >> 32);
+}
+
+// Which of the 16 * kBlocks bytes from at are decimal digits: bit k for at[k].
+template <int kBlocks>
+std::uint64_t DigitMask(const char* at)
+{
+    static_assert(kBlocks >= 1 && kBlocks <= 4);
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    for (int k = 0; k < kBlocks; ++k) {
+        // Digits become 0-9, which max(b, 9) leaves at 9; every other byte goes above it.
+        const __m128i b = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k)), zero);
+        const auto digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, nine), nine)));
+        mask |= std::uint64_t(digits) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 2 * kBlocks; ++k) {
+        // Digits become 0-9 and every other byte 10 or more; adding 0x76 to the low seven bits
+        // sets the top bit from 10 up without carrying into the next byte.
+        const std::uint64_t x = LoadWord(at + 8 * k) ^ 0x3030303030303030u;
+        const std::uint64_t others = (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
+        // The eight top bits gathered into the word's top byte, the first byte's lowest.
+        const std::uint64_t digits = ((~others & 0x8080808080808080u) >> 7) * 0x0102040810204080u >> 56;
+        mask |= digits << (8 * k);
+    }
+#endif
+    return mask;
+}
+
+// The bytes that may be read past the end of a text given to CTextCursor: the words that start
+// near it are read 64 bytes at a time.
+constexpr std::size_t kTextPadding = 64;
+
+// Whether c ends a line (LF or CR).
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
 // Walks a text in memory line by line and word by word, with the line ends of SplitLines
 // (LF, CR LF, lone CR) and without building a list of lines: a large mesh has millions, and
 // finding each line's end before reading its words would read every byte twice.
+//
+// The text must end with a line end and be followed by kTextPadding readable bytes, the first
+// of them no LF when the text ends with a CR (PadText makes such a text; ReadLines hands out
+// such pieces). Every loop over a line then stops at its line end without also watching for the
+// text's end, and the quick readers look at the 64 bytes from where a word starts at once.
 class CTextCursor
 {
 public:
@@ -191,13 +277,11 @@ public:
     bool NextLine()
     {
         if (m_line > m_first) {
-            while (m_at < m_end && Class(*m_at) != kLineEnd)
+            while (Class(*m_at) != kLineEnd)
                 ++m_at;
-            if (m_at < m_end) {
-                if (*m_at == '\r' && m_at + 1 < m_end && m_at[1] == '\n')
-                    ++m_at;
+            if (*m_at == '\r' && m_at[1] == '\n')
                 ++m_at;
-            }
+            ++m_at;
         }
         if (m_at >= m_end)
             return false;
@@ -205,12 +289,26 @@ public:
         return true;
     }
 
+    // The current line's first word, as NextToken reads it; the usual keywords ("v", "vt", "vn",
+    // "f") followed by a blank are taken without the loop over the word's bytes.
+    std::string_view Keyword()
+    {
+        const char* const at = m_at;
+        std::size_t length = 0;
+        if (at[0] == 'f' || at[0] == 'v')
+            length = IsBlank(at[1]) ? 1 : at[0] == 'v' && (at[1] == 't' || at[1] == 'n') && IsBlank(at[2]) ? 2 : 0;
+        if (length == 0)
+            return NextToken();
+        m_at += length;
+        return std::string_view(at, length);
+    }
+
     // The next blank-separated word of the current line, or an empty view at its end.
     std::string_view NextToken()
     {
         SkipBlanks();
         const char* start = m_at;
-        while (m_at < m_end && Class(*m_at) == kWord)
+        while (Class(*m_at) == kWord)
             ++m_at;
         return std::string_view(start, static_cast<std::size_t>(m_at - start));
     }
@@ -225,9 +323,55 @@ public:
         return ParseFloat(NextToken(), value);
     }
 
+    // The next count words (at most 3) as NextFloat reads them, when they are all plain decimals
+    // of at most seven digits before the point and eight after it, the first at the cursor and
+    // each after a single blank: then they are read together, their ends found in one mask of
+    // the line's digits instead of byte by byte, and the cursor moves past the last. False
+    // (cursor untouched, out undefined) for anything else, which NextFloat then reads.
+    bool QuickFloats(float* out, int count)
+    {
+        static constexpr std::uint32_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        const char* const at = m_at;
+        std::uint64_t others = ~DigitMask<4>(at); // where the digits end, in order
+        unsigned start = 0;                       // of the current number's digits
+        unsigned end = 0;                         // the byte after the current number
+        for (int k = 0; k < count; ++k) {
+            const bool negative = at[start] == '-';
+            if (negative) {
+                others &= others - 1;
+                ++start;
+            }
+            end = static_cast<unsigned>(std::countr_zero(others));
+            others &= others - 1;
+            const unsigned whole = end - start;
+            // Three numbers of this form and their blanks span at most 54 bytes: inside the mask.
+            if (whole - 1 > 6)
+                return false;
+            std::uint64_t m = DigitsValue(at + start, whole);
+            unsigned decimals = 0;
+            if (at[end] == '.') {
+                const unsigned point = end;
+                end = static_cast<unsigned>(std::countr_zero(others));
+                others &= others - 1;
+                decimals = end - point - 1;
+                if (decimals - 1 > 7)
+                    return false;
+                // Below 10^15, so below 2^53 as FastFloat needs.
+                m = m * kScales[decimals] + DigitsValue(at + point + 1, decimals);
+            }
+            if (k + 1 < count ? !IsBlank(at[end]) : !EndsWord(at[end]))
+                return false;
+            if (!NearestFloat(m, decimals, negative, out[k]))
+                return false;
+            start = end + 1;
+        }
+        m_at = at + end;
+        return true;
+    }
+
     void SkipBlanks()
     {
-        while (m_at < m_end && Class(*m_at) == kBlank)
+        while (Class(*m_at) == kBlank)
             ++m_at;
     }
 
@@ -235,7 +379,7 @@ public:
     bool AtLineEnd()
     {
         SkipBlanks();
-        return IsWordEnd(m_at, m_end);
+        return EndsWord(*m_at);
     }
 
     // Where the cursor stands, to come back to with Rewind (on the same line).
@@ -250,6 +394,10 @@ public:
 
     // Whether at is past the end of a word: at the text's end, a blank or a line end.
     static bool IsWordEnd(const char* at, const char* end) { return at == end || Class(*at) != kWord; }
+    // Whether c, read inside a line, ends a word: a blank or a line end.
+    static bool EndsWord(char c) { return Class(c) != kWord; }
+    // Whether c separates words (space, tab, vertical tab or form feed).
+    static bool IsBlank(char c) { return Class(c) == kBlank; }
 
     // The length of text up to and including its last line end after which the text goes on,
     // so that a line cut off by the text's end, or a CR whose LF may be still to come, stays
@@ -280,25 +428,19 @@ private:
     }
 
     // Reads a word of the form [-]digits[.digits] whose digits make a whole number m below 2^53,
-    // with at most 22 of them after the point, and moves past it; false (cursor and value
-    // untouched) for any other word. m and 10^k are then exact doubles, so their quotient is the
-    // double nearest the decimal, and rounding that to float gives the float nearest the
-    // decimal, as from_chars does, unless the double lies exactly halfway between two floats:
-    // that case is left to from_chars.
+    // with at most 22 of them after the point, and moves past it, as NearestFloat gives it;
+    // false (cursor and value untouched) for any other word.
     bool FastFloat(float& value)
     {
-        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         // Below this, m * 10 + 9 stays below 2^53.
         constexpr std::uint64_t kLimit = (std::uint64_t(1) << 53) / 10;
         const char* at = m_at;
-        const bool negative = at < m_end && *at == '-';
+        const bool negative = *at == '-';
         if (negative)
             ++at;
         std::uint64_t m = 0;
         const char* digits = at;
-        for (; at < m_end && static_cast<unsigned char>(*at - '0') < 10; ++at) {
+        for (; IsDigit(*at); ++at) {
             if (m >= kLimit)
                 return false;
             m = m * 10 + static_cast<std::uint64_t>(*at - '0');
@@ -306,9 +448,9 @@ private:
         if (at == digits)
             return false;
         std::size_t decimals = 0;
-        if (at < m_end && *at == '.') {
+        if (*at == '.') {
             const char* fraction = ++at;
-            for (; at < m_end && static_cast<unsigned char>(*at - '0') < 10; ++at) {
+            for (; IsDigit(*at); ++at) {
                 if (m >= kLimit)
                     return false;
                 m = m * 10 + static_cast<std::uint64_t>(*at - '0');
@@ -317,8 +459,19 @@ private:
             if (decimals == 0 || decimals >= std::size(kPowers))
                 return false;
         }
-        if (!IsWordEnd(at, m_end))
+        if (!EndsWord(*at) || !NearestFloat(m, decimals, negative, value))
             return false;
+        m_at = at;
+        return true;
+    }
+
+    // The float nearest m / 10^decimals (negated when negative), for m below 2^53 and at most 22
+    // decimals: m and 10^k are then exact doubles, so their quotient is the double nearest the
+    // decimal, and rounding that to float gives the float nearest the decimal, as from_chars does,
+    // unless the double lies exactly halfway between two floats: false (value untouched) then, so
+    // that from_chars decides.
+    static bool NearestFloat(std::uint64_t m, std::size_t decimals, bool negative, float& value)
+    {
         const double quotient = static_cast<double>(m) / kPowers[decimals];
         // The 29 bits a double has beyond a float's 24 read 1000...0 exactly halfway.
         constexpr std::uint64_t kLowBits = (std::uint64_t(1) << 29) - 1;
@@ -326,9 +479,14 @@ private:
             return false;
         const auto rounded = static_cast<float>(quotient);
         value = negative ? -rounded : rounded;
-        m_at = at;
         return true;
     }
+
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+    static bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
     const char* m_at;
     const char* m_end;
@@ -339,6 +497,9 @@ private:
 // Reads the next `count` words of the line as coordinates; missing or bad ones become 0 and are tallied.
 void ParseCoordinates(CTextCursor& text, float* out, int count, CProblemTally& problems)
 {
+    text.SkipBlanks();
+    if (text.QuickFloats(out, count))
+        return;
     bool bad = false;
     for (int k = 0; k < count; ++k) {
         out[k] = 0.0f;
@@ -398,43 +559,58 @@ ECornerResult ParseCorner(const char*& at, const char* end, const std::size_t (&
     return ECornerResult::Ok;
 }
 
-// The corner form nearly every file uses, "p/t/n" with three positive indices of at most nine
+// The corner form nearly every file uses, "p/t/n" with three positive indices of at most eight
 // digits, read without ParseCorner's checks for the rarer forms; false (at untouched) for any
-// other word, which ParseCorner then reads. What it accepts, ParseCorner reads the same.
-bool QuickCorner(const char*& at, const char* end, std::uint32_t (&index)[3])
+// other word, which ParseCorner then reads. What it accepts, ParseCorner reads the same. at is
+// inside a text CTextCursor can walk.
+//
+// The fields' ends come from one mask of the 32 bytes' digits, and their values from a word each:
+// read a byte at a time, each field's end waited for the one before it, and a loop's exit
+// guessed wrong about once a number. Kept inline in the face's loop: as a call of its own (the
+// compiler's choice) the grid took 6 % more instructions.
+[[gnu::always_inline]] inline bool QuickCorner(const char*& at, std::uint32_t (&index)[3])
 {
-    const char* p = at;
-    for (int field = 0; field < 3; ++field) {
-        if (field > 0) {
-            if (p == end || *p != '/')
-                return false;
-            ++p;
-        }
-        const char* const digits = p;
-        std::uint32_t value = 0;
-        while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 9)
-            value = value * 10 + static_cast<std::uint32_t>(*p++ - '0');
-        if (value == 0)
+    std::uint32_t others = ~static_cast<std::uint32_t>(DigitMask<2>(at));
+    unsigned end[3];
+    for (unsigned& e : end) {
+        if (others == 0)
             return false;
-        index[field] = value;
+        e = static_cast<unsigned>(std::countr_zero(others));
+        others &= others - 1;
     }
-    if (!CTextCursor::IsWordEnd(p, end))
+    const unsigned length[3] = {end[0], end[1] - end[0] - 1, end[2] - end[1] - 1};
+    // One branch for all the tests: a corner fails them rarely, and then ParseCorner says why.
+    const bool lengthsFit = ((length[0] - 1) | (length[1] - 1) | (length[2] - 1)) <= 7;
+    if (!(lengthsFit & (at[end[0]] == '/') & (at[end[1]] == '/') & CTextCursor::EndsWord(at[end[2]])))
         return false;
-    at = p;
+    index[0] = DigitsValue(at, length[0]);
+    index[1] = DigitsValue(at + end[0] + 1, length[1]);
+    index[2] = DigitsValue(at + end[1] + 1, length[2]);
+    if ((index[0] == 0) | (index[1] == 0) | (index[2] == 0))
+        return false;
+    at += end[2];
     return true;
 }
 
-// The whole file's text, mapped when the file is a plain one, else copied into buffer;
-// false when it could not be read.
-bool ReadText(CFile& file, std::string& buffer, std::string_view& text)
+// Makes bytes[0, size) a text CTextCursor can walk: closes its last line with an LF when it has
+// no line end, and puts the padding after it (the zeros are no LF). bytes must have room for
+// size + 1 + kTextPadding; returns the text's new length.
+std::size_t PadText(char* bytes, std::size_t size)
 {
-    if (const std::uint8_t* base = file.Map()) {
-        text = std::string_view(reinterpret_cast<const char*>(base), static_cast<std::size_t>(file.GetLength()));
-        return true;
-    }
+    if (size > 0 && !IsLineEnd(bytes[size - 1]))
+        bytes[size++] = '\n';
+    std::memset(bytes + size, 0, kTextPadding);
+    return size;
+}
+
+// The rest of the file as a text CTextCursor can walk, held in buffer; false when it could not be read.
+bool ReadPaddedText(CFile& file, std::string& buffer, std::string_view& text)
+{
     if (file.ReadAll(buffer) != 0)
         return false;
-    text = buffer;
+    const std::size_t size = buffer.size();
+    buffer.resize(size + 1 + kTextPadding);
+    text = std::string_view(buffer.data(), PadText(buffer.data(), size));
     return true;
 }
 
@@ -444,18 +620,22 @@ constexpr std::size_t kReadBlock = 256 * 1024;
 
 // Reads the file from its current position to its end a block at a time, calling parse with
 // the whole lines of each piece (a line cut off by a block's end waits for the next) and the
-// number of lines before them; false when a read failed.
+// number of lines before them; false when a read failed. Each piece is a text CTextCursor can
+// walk: the bytes after it are the next piece's (which never begins with an LF when the piece
+// ends with a CR: that LF would have ended it), and the last piece is padded.
 template <class Parse>
 bool ReadLines(CFile& file, Parse&& parse)
 {
     std::size_t left = static_cast<std::size_t>(std::max(0, file.GetLength() - std::max(0, file.Tell())));
-    std::vector<char> buffer(std::min(left, kReadBlock));
+    // Beyond the bytes read: the last line's closing LF and the padding.
+    constexpr std::size_t kSpare = 1 + kTextPadding;
+    std::vector<char> buffer(std::min(left, kReadBlock) + kSpare);
     std::size_t held = 0; // the bytes of a cut-off line carried over from the last block
     std::size_t lines = 0;
     while (left > 0 || held > 0) {
         const std::size_t want = std::min(left, kReadBlock);
-        if (buffer.size() < held + want)
-            buffer.resize(std::max(held + want, buffer.size() * 2));
+        if (buffer.size() < held + want + kSpare)
+            buffer.resize(std::max(held + want + kSpare, buffer.size() * 2));
         // An archive's file answers a read only when it fills the whole count: never ask past the end.
         for (std::size_t done = 0; done < want;) {
             const int got = file.Read(buffer.data() + held + done, static_cast<unsigned>(want - done));
@@ -464,13 +644,17 @@ bool ReadLines(CFile& file, Parse&& parse)
             done += static_cast<std::size_t>(got);
         }
         left -= want;
-        const std::string_view text(buffer.data(), held + want);
-        const std::size_t whole = left == 0 ? text.size() : CTextCursor::WholeLines(text);
+        std::size_t size = held + want;
+        std::size_t whole = 0;
+        if (left == 0)
+            whole = size = PadText(buffer.data(), size);
+        else
+            whole = CTextCursor::WholeLines(std::string_view(buffer.data(), size));
         if (whole > 0) {
-            lines = parse(text.substr(0, whole), lines);
-            std::memmove(buffer.data(), buffer.data() + whole, text.size() - whole);
+            lines = parse(std::string_view(buffer.data(), whole), lines);
+            std::memmove(buffer.data(), buffer.data() + whole, size - whole);
         }
-        held = text.size() - whole;
+        held = size - whole;
     }
     return true;
 }
@@ -520,9 +704,11 @@ struct SParsed
 // open-addressing table of plain slots instead, since a node per corner would cost an
 // allocation each. A corner is looked for in both before it is added to one.
 //
-// A new group does not empty either: it starts a new generation, and entries of an older one
-// count as free. Exported files have hundreds of small groups, and clearing or rebuilding the
-// tables for each would cost more than their corners.
+// A new group empties neither table whole: exported files have hundreds of small groups, and
+// clearing or rebuilding the tables for each would cost more than their corners. The slots start
+// a new generation, entries of an older one counting as free; the heads the group that ends has
+// set are cleared through its corners, one store each. (A head holding a generation of its own
+// took twice the memory and a test more for every corner.)
 class CCornerTable
 {
 public:
@@ -537,39 +723,47 @@ public:
     // next can take pages already made instead of fresh ones.
     void Release()
     {
-        std::vector<SHead>().swap(m_heads);
+        std::vector<std::uint32_t>().swap(m_heads);
         std::vector<std::uint32_t>().swap(m_next);
         std::vector<SSlot>().swap(m_slots);
         m_used = 0;
     }
 
-    // Forgets every corner: the next group's start.
-    void NewGroup()
+    // Forgets every corner: the next group's start. groupCorners are the count corners of the
+    // group that ends.
+    void NewGroup(const SCorner* groupCorners, std::size_t count)
     {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (groupCorners[k].p < m_heads.size())
+                m_heads[groupCorners[k].p] = 0;
+        }
         ++m_generation;
         m_used = 0;
         m_next.clear();
     }
 
+    // Makes room for the chains of positionCount positions, the positions read so far; called
+    // before the corners of a face are looked for.
+    void Cover(std::size_t positionCount)
+    {
+        if (m_heads.size() <= positionCount)
+            m_heads.resize(positionCount + 1);
+    }
+
     // The number of the corner (p, t, n) in the group; when it is new, it is given the next
     // number (the count so far) and added is set. groupCorners are the group's corners so far,
-    // positionCount the positions read so far.
+    // positionCount the positions read so far, as given to Cover.
     std::uint32_t FindOrAdd(std::uint32_t p, std::uint32_t t, std::uint32_t n, const SCorner* groupCorners,
                             std::size_t positionCount, bool& added)
     {
         const auto fresh = static_cast<std::uint32_t>(m_next.size());
-        SHead* head = nullptr;
         std::uint32_t chained = 0;
-        if (p <= positionCount) {
-            if (m_heads.size() <= p)
-                m_heads.resize(positionCount + 1);
-            head = &m_heads[p];
-            if (head->generation != m_generation)
-                *head = {m_generation, kNone};
-            for (std::uint32_t c = head->first; c != kNone; c = m_next[c], ++chained) {
-                if (groupCorners[c].t == t && groupCorners[c].n == n) {
+        const bool known = p <= positionCount;
+        if (known) {
+            for (std::uint32_t c = m_heads[p]; c != 0; c = m_next[c - 1], ++chained) {
+                if (groupCorners[c - 1].t == t && groupCorners[c - 1].n == n) {
                     added = false;
-                    return c;
+                    return c - 1;
                 }
             }
         }
@@ -580,25 +774,18 @@ public:
             }
         }
         added = true;
-        if (head && chained < kMaxChain) {
-            m_next.push_back(head->first);
-            head->first = fresh;
+        if (known && chained < kMaxChain) {
+            m_next.push_back(m_heads[p]);
+            m_heads[p] = fresh + 1;
         } else {
-            m_next.push_back(kNone);
+            m_next.push_back(0);
             AddSlot(p, t, n, fresh);
         }
         return fresh;
     }
 
 private:
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     static constexpr std::uint32_t kMaxChain = 16;
-
-    struct SHead
-    {
-        std::uint32_t generation; // 0: never used
-        std::uint32_t first;      // the last corner added with this position
-    };
 
     struct SSlot
     {
@@ -654,8 +841,11 @@ private:
         }
     }
 
-    std::vector<SHead> m_heads;       // by position number
-    std::vector<std::uint32_t> m_next; // by corner number: the corner added before it with its position
+    // By position number: 1 + the last corner of the group added with that position, 0 for none
+    // (so that new heads are empty as made).
+    std::vector<std::uint32_t> m_heads;
+    // By corner number: 1 + the corner added before it with its position, 0 for none.
+    std::vector<std::uint32_t> m_next;
     std::vector<SSlot> m_slots;
     std::size_t m_used = 0; // slots of this generation
     // Below 2^32 groups: each takes a line of a file whose length is an int.
@@ -835,9 +1025,11 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     };
     auto newGroup = [&]() -> CObjGroup& {
         finishGroup();
+        if (!parsed.cornerStarts.empty())
+            corners.NewGroup(parsed.corners.data() + parsed.cornerStarts.back(),
+                             parsed.corners.size() - parsed.cornerStarts.back());
         m_groups.push_back(std::make_unique<CObjGroup>());
         parsed.cornerStarts.push_back(parsed.corners.size());
-        corners.NewGroup();
         return *m_groups.back();
     };
     auto currentGroup = [&]() -> CObjGroup& {
@@ -846,6 +1038,8 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     auto addFace = [&](const std::uint32_t (&index)[3][3], std::size_t lineNumber) {
         currentGroup();
         const std::size_t groupStart = parsed.cornerStarts.back();
+        const std::size_t positionCount = parsed.positions.size();
+        corners.Cover(positionCount);
         bool noTexCoord = false;
         bool noNormal = false;
         for (const auto& [p, t, n] : index) {
@@ -853,7 +1047,7 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
             noNormal |= n == kAbsent;
             bool added = false;
             const std::uint32_t corner = corners.FindOrAdd(p, t, n, parsed.corners.data() + groupStart,
-                                                           parsed.positions.size(), added);
+                                                           positionCount, added);
             if (added)
                 parsed.corners.push_back({p, t, n});
             parsed.triangles.push_back(corner);
@@ -868,14 +1062,26 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     // read again, word by word, to find out what is wrong with it.
     auto readFace = [&](CTextCursor& cursor) {
         const std::size_t lineNumber = cursor.Line();
-        const std::size_t sizes[3] = {parsed.positions.size(), parsed.texCoords.size(), parsed.normals.size()};
         std::uint32_t index[3][3];
         const char* const start = cursor.Position();
+        // The usual face first: three quick corners, then the line's end.
+        bool quick = true;
+        for (int c = 0; c < 3 && quick; ++c) {
+            const char* at = (cursor.SkipBlanks(), cursor.Position());
+            quick = QuickCorner(at, index[c]);
+            cursor.MoveTo(at);
+        }
+        if (quick && cursor.AtLineEnd()) {
+            addFace(index, lineNumber);
+            return;
+        }
+        cursor.Rewind(start);
+        const std::size_t sizes[3] = {parsed.positions.size(), parsed.texCoords.size(), parsed.normals.size()};
         bool clean = true;
         for (int c = 0; c < 3 && clean; ++c) {
             const char* at = (cursor.SkipBlanks(), cursor.Position());
-            clean = QuickCorner(at, cursor.End(), index[c]) ||
-                    (!CTextCursor::IsWordEnd(at, cursor.End()) &&
+            clean = QuickCorner(at, index[c]) ||
+                    (!CTextCursor::EndsWord(*at) &&
                      ParseCorner(at, cursor.End(), sizes, index[c]) == ECornerResult::Ok);
             cursor.MoveTo(at);
         }
@@ -912,7 +1118,7 @@ int CModelLoader_OBJ::Load(const std::string& fileName)
     auto parseLines = [&](std::string_view text, std::size_t linesBefore) {
         CTextCursor cursor(text, linesBefore);
         while (cursor.NextLine()) {
-            const std::string_view keyword = cursor.NextToken();
+            const std::string_view keyword = cursor.Keyword();
             const std::size_t lineNumber = cursor.Line();
             if (keyword == "f") {
                 readFace(cursor);
@@ -1002,7 +1208,7 @@ int CModelLoader_OBJ::LoadMaterialLibrary(const std::string& fileName)
     const std::unique_ptr<CFile> file = CFileSystem::Get().OpenUnique(fileName);
     std::string buffer;
     std::string_view text;
-    if (!file || !ReadText(*file, buffer, text)) {
+    if (!file || !ReadPaddedText(*file, buffer, text)) {
         CLog::Get().Warning("Unable to open material file " + fileName);
         return -1;
     }

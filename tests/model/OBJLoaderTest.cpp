@@ -251,6 +251,111 @@ TEST_F(OBJLoaderTest, CoordinatesReadAsFromCharsReadsThem)
     }
 }
 
+// Every number of a "v", "vt" or "vn" line, wherever it stands, reads as from_chars reads it: the
+// loader reads a line's plain decimals together, so a number's place, its neighbours and the
+// blanks between them must not change what it reads as. Numbers near the limits of that quick
+// reading (seven digits before the point, eight after it) and lines too long for it are mixed in,
+// and lines short of a number, followed by a line that starts with numbers: the missing one is 0.
+TEST_F(OBJLoaderTest, EveryCoordinateOfALineReadsAsFromCharsReadsIt)
+{
+    std::uint32_t state = 2024;
+    auto next = [&](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    auto digits = [&](std::uint32_t count) {
+        std::string text;
+        for (std::uint32_t d = 0; d < count; ++d)
+            text += static_cast<char>('0' + next(10));
+        return text;
+    };
+    auto number = [&] {
+        std::string text = next(3) == 0 ? "-" : "";
+        text += digits(1 + next(9));
+        if (next(4) != 0)
+            text += "." + digits(1 + next(10));
+        if (next(40) == 0)
+            text += "e" + std::to_string(next(20));
+        return text;
+    };
+    const char* const blanks[] = {" ", " ", " ", " ", " ", " ", "  ", "\t", " \t "};
+    constexpr int kLines = 3000;
+    std::string text;
+    std::vector<std::vector<std::string>> written[3]; // the numbers of each v, vt and vn line
+    for (int k = 0; k < kLines; ++k) {
+        const std::string keywords[3] = {"v", "vt", "vn"};
+        for (int list = 0; list < 3; ++list) {
+            std::vector<std::string> numbers(list == 1 ? 2 : 3);
+            const bool shortLine = next(30) == 0;
+            text += keywords[list];
+            for (std::string& n : numbers)
+                if (!shortLine || &n != &numbers.back())
+                    text += blanks[next(std::size(blanks))] + (n = number());
+            text += next(5) == 0 ? " \r\n" : "\n";
+            if (shortLine)
+                text += "7 7 7\n";
+            written[list].push_back(numbers);
+        }
+    }
+    for (int k = 1; k <= kLines; ++k) {
+        const std::string corner = std::to_string(k) + "/" + std::to_string(k) + "/" + std::to_string(k);
+        text += "f " + corner + " " + corner + " " + corner + "\n";
+    }
+    const auto loader = Load("coordinates.obj", text);
+    ASSERT_EQ(1, loader->GetSubgroupCount());
+    const SGroup read = ReadGroup(*loader, 0);
+    ASSERT_EQ(std::size_t(kLines) * 3, read.vertices.size());
+    auto expected = [](const std::string& n) {
+        float value = 0.0f;
+        const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), value);
+        return error == std::errc() && end == n.data() + n.size() && std::isfinite(value) ? value : 0.0f;
+    };
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    for (std::size_t k = 0; k < std::size_t(kLines); ++k) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(bits(expected(written[0][k][c])), bits(read.vertices[k * 3 + c])) << written[0][k][c];
+            EXPECT_EQ(bits(expected(written[2][k][c])), bits(read.normals[k * 3 + c])) << written[2][k][c];
+        }
+        EXPECT_EQ(bits(expected(written[1][k][0])), bits(read.texCoords[k * 2])) << written[1][k][0];
+        EXPECT_EQ(bits(1.0f - expected(written[1][k][1])), bits(read.texCoords[k * 2 + 1])) << written[1][k][1];
+    }
+}
+
+// A corner's fields read as their numbers whatever their length (leading zeros make them long
+// without naming elements that are not there), on both sides of the eight digits the loader reads
+// a field of at once, and whatever the blanks around the corners.
+TEST_F(OBJLoaderTest, CornerFieldsOfAnyLengthReadAsTheirNumbers)
+{
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+    auto field = [](int value, std::size_t length) {
+        const std::string digits = std::to_string(value);
+        return std::string(length > digits.size() ? length - digits.size() : 0, '0') + digits;
+    };
+    std::string text = tri;
+    int faces = 0;
+    for (const std::size_t p : {1, 7, 8, 9})
+        for (const std::size_t t : {1, 2, 8, 9})
+            for (const std::size_t n : {1, 8, 9, 12}) {
+                const char* blank = faces % 3 == 0 ? "  " : faces % 3 == 1 ? "\t" : " ";
+                text += "f";
+                for (int c = 1; c <= 3; ++c)
+                    text += blank + field(c, p) + "/" + field(c, t) + "/" + field(1, n);
+                text += faces % 2 ? "\n" : "\r\n";
+                ++faces;
+            }
+    std::vector<std::string> console;
+    const auto loader = Load("fields.obj", text, &console);
+    EXPECT_FALSE(HasLineContaining(console, "WARNING")) << ::testing::PrintToString(console);
+    ASSERT_EQ(1, loader->GetSubgroupCount());
+    const SGroup read = ReadGroup(*loader, 0);
+    std::vector<std::uint32_t> indices;
+    for (int f = 0; f < faces; ++f)
+        indices.insert(indices.end(), {0, 1, 2});
+    EXPECT_EQ(indices, read.indices);
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}), read.vertices);
+    EXPECT_EQ((std::vector<float>{0, 1, 1, 1, 0, 0}), read.texCoords);
+}
+
 // The loader reads a large file a block at a time (256 KiB): a line cut by a block's end, a CR LF
 // pair split between two blocks, and the line numbers of warnings come out as in a small file.
 // (LF alone is covered by CR LF's LF; a lone CR is the ending that cannot be told at a block's end.)
