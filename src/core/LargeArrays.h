@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include <sys/mman.h>
 
@@ -10,9 +9,9 @@
 // load's cost on the machines measured: the first write to each 4 KiB page is a fault, a trip
 // into the kernel (and on a virtual machine into the host), and filling 16 MiB a page at a time
 // took 50 ms where the same in 2 MiB pages took 7 ms. Asking for all its 4 KiB pages in one
-// call spares the trap of each fault but not all of its cost (28 ms in one trial, no better in
-// another, where the first write after the call was still slow). A system that knows neither
-// request ignores it.
+// call spared the trap of each fault but not all of its cost (28 ms in one trial, no better in
+// another), so arrays too small for a huge page of their own share one in a CArrayBlock
+// instead. A system that does not know the request ignores it.
 namespace large_arrays {
 
 constexpr std::uintptr_t kPage = 4096;
@@ -30,22 +29,6 @@ inline void PreferHugePages(const void* data, std::size_t bytes)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// Makes the pages wholly inside [data, data + bytes) in one call, for room that is about to be
-// written whole: one request instead of a fault per page.
-inline void MakePages(const void* data, std::size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(kPage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
 // The room array (a std::vector or std::string) has reserved, asked of huge pages.
 template <class Array>
 void PreferHugePages(Array& array)
@@ -60,24 +43,6 @@ void Resize(Array& array, std::size_t count)
 {
     array.reserve(count);
     PreferHugePages(array);
-    array.resize(count);
-}
-
-// Makes array's capacity at least count elements, its pages made at once, for an array that is
-// about to be filled to that size.
-template <class T, class Allocator>
-void ReserveWhole(std::vector<T, Allocator>& array, std::size_t count)
-{
-    array.reserve(count);
-    PreferHugePages(array);
-    MakePages(array.data(), count * sizeof(T));
-}
-
-// Makes array hold count value-initialised elements, its pages made at once.
-template <class T, class Allocator>
-void ResizeWhole(std::vector<T, Allocator>& array, std::size_t count)
-{
-    ReserveWhole(array, count);
     array.resize(count);
 }
 

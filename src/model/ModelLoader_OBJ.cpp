@@ -80,7 +80,11 @@
 // - Corners are de-duplicated through a chain per position, with a hash table for the rest
 //   (CCornerTable); a new group clears only what the last one used.
 // - Each group's arrays are made once, at their final size, and CModel::LoadMesh takes them
-//   over (TakeArrays) instead of copying them.
+//   over (TakeArrays) instead of copying them. Every group's vertex arrays are carved from one
+//   block of huge pages (CArrayBlock), and every group's index array from another, sized as the
+//   triangle list is: a group's arrays alone are mostly too small to fill a huge page, and in
+//   4 KiB pages their first writes were a tenth of the grid's load (0.25 of tinyobjloader's time
+//   before the blocks, 0.21-0.22 after, as measured before the quick paths).
 // - Where the time goes (perf on the benchmark machine, 15 cores of a virtual machine): about a
 //   third of the grid's load is the system's: the reads' copy of the file (15-17 %; reading
 //   64 KiB to 1 MiB at a time makes no difference), first writes to fresh pages (13-14 %) and
@@ -89,9 +93,9 @@
 //   twelfth. Before the quick paths, corners read byte by byte were over a quarter of the load.
 //   On the machine these notes were first written on, a first write to a fresh 4 KiB page cost
 //   about 12 us, half the grid's load, most of it in the groups' own arrays, which are too small
-//   for huge pages (about 1.5 MB each). So the pages of an array about to be filled whole are made
-//   in one request (large_arrays::ResizeWhole), and the corner tables are handed back before the
-//   groups' arrays are made, which then take the pages the tables had made instead of fresh ones.
+//   for huge pages (about 1.5 MB each). So the pages of an array about to be filled whole were
+//   made in one request, and the corner tables are handed back before the groups' arrays are
+//   made; the groups' arrays now come in blocks of huge pages instead.
 //   Keeping every group's triangles to the end, so that the index arrays could take the lists'
 //   pages, was tried there and measured slower: the longer triangle list touches more fresh
 //   memory than it saves.
@@ -660,8 +664,6 @@ bool ReadLines(CFile& file, Parse&& parse)
 }
 
 using large_arrays::PreferHugePages;
-using large_arrays::ReserveWhole;
-using large_arrays::ResizeWhole;
 
 struct SXyz
 {
