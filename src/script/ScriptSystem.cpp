@@ -185,10 +185,11 @@ struct SEventCall
 };
 
 // The handle block scripts already hold for handle, pushed; false (nothing pushed) when there is
-// none and one would have to be made. cache is the stack index of the table of handle blocks.
-bool PushExistingHandle(lua_State* L, SHandle handle, int cache)
+// none and one would have to be made. cache is the stack index of the table of handle blocks. A
+// handle not known to be live is looked up first: a gone one is pushed as nil.
+bool PushExistingHandle(lua_State* L, SHandle handle, int cache, bool live)
 {
-    if (CHandleRegistry::Get().GetKind(handle) == EHandleKind::None) {
+    if (!live && CHandleRegistry::Get().GetKind(handle) == EHandleKind::None) {
         lua_pushnil(L);
         return true;
     }
@@ -240,9 +241,9 @@ bool PushArgumentAsItIs(lua_State* L, const SScriptArgument& argument, int cache
     case SScriptArgument::EType::Text:
         return false;
     case SScriptArgument::EType::Entity:
-        return PushExistingHandle(L, CHandleRegistry::Get().Acquire(EHandleKind::Entity, argument.entity), cache);
+        return PushExistingHandle(L, CHandleRegistry::Get().Acquire(EHandleKind::Entity, argument.entity), cache, false);
     case SScriptArgument::EType::Handle:
-        return PushExistingHandle(L, argument.handle, cache);
+        return PushExistingHandle(L, argument.handle, cache, true);
     }
     return false;
 }
@@ -405,8 +406,11 @@ int CScriptSystem::RegisterFunction(const char* name, lua_CFunction fn)
 
 namespace {
 
+// description: how the failure names the function; a global's own name when empty.
 int ReportCallFailure(const SEventCall& call, std::string_view description)
 {
+    if (description.empty() && call.function != nullptr)
+        description = call.function;
     ReportScriptError(call.error, "Unable to run script function " + std::string(description));
     return -1;
 }
@@ -433,7 +437,7 @@ bool CallWithoutMaking(lua_State* L, SEventCall& call)
     for (const SScriptArgument& argument : call.arguments)
         if (IsHandleArgument(argument)) {
             PushRegistryValue(L, s_handleCacheRef);
-            cache = lua_gettop(L);
+            cache = base + 2;
             break;
         }
     if (call.function != nullptr) {
@@ -464,7 +468,7 @@ bool CallWithoutMaking(lua_State* L, SEventCall& call)
 
 // Runs call as lua_cpcall does, but with the function made at start-up: nothing in the call can
 // raise an error outside protection. Reports a failure; 0 or -1.
-int RunCall(lua_State* L, SEventCall& call, std::string_view description)
+int RunCall(lua_State* L, SEventCall& call, std::string_view description = {})
 {
     // After an interrupt the game is ending: nothing more is called.
     if (ScriptInterrupt::WasRequested())
@@ -496,17 +500,17 @@ int CScriptSystem::CallFunction(const char* name, std::span<const SScriptArgumen
     if (!m_state || !name)
         return -1;
     SEventCall call{name, LUA_NOREF, role, arguments, {}};
-    return RunCall(m_state, call, name);
+    return RunCall(m_state, call);
 }
 
 int CScriptSystem::CallFunction(const char* name, SScriptRef& nameKept, std::span<const SScriptArgument> arguments,
-                                std::string_view role)
+                                const std::string& role)
 {
     if (!m_state || !name)
         return -1;
     SEventCall call{name, LUA_NOREF, role, arguments, {}};
     call.nameKept = &nameKept;
-    return RunCall(m_state, call, name);
+    return RunCall(m_state, call);
 }
 
 int CScriptSystem::CallFunction(const SScriptRef& function, std::string_view description,

@@ -24,7 +24,8 @@ struct SScriptArgument
     static SScriptArgument Text(std::string_view value) { return {EType::Text, 0.0, value, false, nullptr, {}}; }
     static SScriptArgument Boolean(bool value) { return {EType::Boolean, 0.0, {}, value, nullptr, {}}; }
     static SScriptArgument Entity(CScriptableEntity* value) { return {EType::Entity, 0.0, {}, false, value, {}}; }
-    // A handle the caller already has, pushed as the one value scripts hold for it (nil when gone).
+    // A handle the caller already has and knows to name a live object (an entity its own), pushed
+    // as the one value scripts hold for it.
     static SScriptArgument Handle(SHandle value) { return {EType::Handle, 0.0, {}, false, nullptr, value}; }
 
     EType type;
@@ -94,9 +95,11 @@ public:
                      std::string_view role = "function");
     // The same, keeping name's script string in nameKept from the first call on (the caller gives
     // it back with Release), so that a later call whose arguments exist already in the script
-    // makes nothing new and needs one protected call instead of two.
+    // makes nothing new and needs one protected call instead of two. (role is a string the caller
+    // keeps: a view of it passed by value would go on the stack, where reading it back whole waits
+    // for the two halves the caller wrote.)
     int CallFunction(const char* name, SScriptRef& nameKept, std::span<const SScriptArgument> arguments,
-                     std::string_view role);
+                     const std::string& role);
     // The same with entity's handle as the one argument: how events are called.
     int CallFunction(const char* name, CScriptableEntity* entity, std::string_view role = "function")
     {

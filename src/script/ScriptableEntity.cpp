@@ -3,6 +3,7 @@
 #include "script/EntityStore.h"
 #include "script/ScriptSystem.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -219,10 +220,39 @@ bool CScriptableEntity::IsRaisedEvent(std::string_view event)
     return false;
 }
 
-SEventBinding* CScriptableEntity::FindBinding(std::string_view event)
+namespace {
+
+std::uint64_t Word(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether two texts of the same length hold the same bytes: event names are short, and read eight
+// bytes at a time (the last word overlapping the one before) they take a compare or two, where a
+// call of memcmp costs more than the comparing.
+bool SameBytes(const char* a, const char* b, std::size_t length)
+{
+    if (length < sizeof(std::uint64_t)) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    for (std::size_t i = 0; i + sizeof(std::uint64_t) < length; i += sizeof(std::uint64_t))
+        if (Word(a + i) != Word(b + i))
+            return false;
+    return Word(a + length - sizeof(std::uint64_t)) == Word(b + length - sizeof(std::uint64_t));
+}
+
+} // namespace
+
+// Kept in FireEvent's code: a call of its own was a tenth of an event's time.
+[[gnu::always_inline]] inline SEventBinding* CScriptableEntity::FindBinding(std::string_view event)
 {
     for (const auto& [name, binding] : m_eventIndex)
-        if (name.size() == event.size() && std::memcmp(name.data(), event.data(), event.size()) == 0)
+        if (name.size() == event.size() && SameBytes(name.data(), event.data(), event.size()))
             return binding;
     return nullptr;
 }
