@@ -504,7 +504,7 @@ int CScriptSystem::CallFunction(const char* name, std::span<const SScriptArgumen
 }
 
 int CScriptSystem::CallFunction(const char* name, SScriptRef& nameKept, std::span<const SScriptArgument> arguments,
-                                const std::string& role)
+                                std::string_view role)
 {
     if (!m_state || !name)
         return -1;

@@ -95,11 +95,9 @@ public:
                      std::string_view role = "function");
     // The same, keeping name's script string in nameKept from the first call on (the caller gives
     // it back with Release), so that a later call whose arguments exist already in the script
-    // makes nothing new and needs one protected call instead of two. (role is a string the caller
-    // keeps: a view of it passed by value would go on the stack, where reading it back whole waits
-    // for the two halves the caller wrote.)
+    // makes nothing new and needs one protected call instead of two.
     int CallFunction(const char* name, SScriptRef& nameKept, std::span<const SScriptArgument> arguments,
-                     const std::string& role);
+                     std::string_view role);
     // The same with entity's handle as the one argument: how events are called.
     int CallFunction(const char* name, CScriptableEntity* entity, std::string_view role = "function")
     {
