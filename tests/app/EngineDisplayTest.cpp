@@ -3,6 +3,7 @@
 
 #include "support/CharacterFiles.h"
 #include "support/VideoTest.h"
+#include "support/VirtualScreen.h"
 
 #include "game/PlayerCharacter.h"
 #include "physics/Body.h"
@@ -10,12 +11,25 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
+// On an X server of its own: every window on a server shares its one pointer, and the other
+// display tests running beside this one move it and grab it, which showed here as motions a frame
+// late and a pixel off.
 class EngineDisplayTest : public test::CVideoTest
 {
 protected:
+    // Before the fixture's set-up starts the video, which opens the display DISPLAY names.
+    EngineDisplayTest()
+    {
+        if (m_screen.IsRunning())
+            setenv("DISPLAY", m_screen.DisplayVariable().substr(std::string("DISPLAY=").size()).c_str(), 1);
+    }
+
+    test::CVirtualScreen m_screen{640, 480};
+
     // The heading of the player's body: its turn about +y from +x, in radians.
     static float Heading(CNPC* player)
     {
@@ -28,6 +42,7 @@ protected:
 // player's hand would.
 TEST_F(EngineDisplayTest, APointerMotionTurnsAndTiltsThePlayerInTheNextFrame)
 {
+    ASSERT_TRUE(m_screen.IsRunning()) << "no X server of the test's own";
     OpenWindow();
     test::WritePlayerCharacter("hero", md3::StandardAnimations(2, 10), 2);
     ASSERT_EQ("", Run("LoadModel('hero.oz3') p = CreatePlayerCharacter('hero.oz3') SetPosition(p, 500, 100, 500)"));
