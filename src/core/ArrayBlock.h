@@ -32,9 +32,8 @@ public:
     void* Take(std::size_t bytes, std::size_t alignment);
     // Whether p points into the block.
     bool Holds(const void* p) const { return p >= m_begin && p < m_begin + m_size; }
-    // The bytes the block maps, and the bytes handed out so far.
+    // The bytes the block maps.
     std::size_t GetSize() const { return m_size; }
-    std::size_t GetUsed() const { return m_used; }
 
     // Blocks are made only for loads of at least one huge page: a smaller load would take a whole
     // one for less than it holds.
