@@ -14,7 +14,6 @@
 // instead. A system that does not know the request ignores it.
 namespace large_arrays {
 
-constexpr std::uintptr_t kPage = 4096;
 constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
 
 // Asks the system to back the whole 2 MiB stretches inside [data, data + bytes) with huge

@@ -3,9 +3,8 @@
 #include "script/EntityStore.h"
 #include "script/ScriptSystem.h"
 
-#include <cstdint>
-#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -191,16 +190,15 @@ int CScriptableEntity::SetHandleProperty(const std::string& name, EHandleKind ki
 
 int CScriptableEntity::SetEventFunction(const std::string& event, const std::string& function)
 {
-    if (const auto [bound, added] = m_events.emplace(event, SEventBinding{function, {}, EventRole(event), {}}); added)
-        m_eventIndex.emplace_back(bound->first, &bound->second);
+    if (FindBinding(event) == nullptr)
+        m_events.emplace_back(event, SEventBinding{function, {}, EventRole(event), {}});
     return 0;
 }
 
 int CScriptableEntity::SetEventFunction(const std::string& event, SScriptRef function, const std::string& description)
 {
-    if (const auto [bound, added] = m_events.emplace(event, SEventBinding{description, function, EventRole(event), {}});
-        added)
-        m_eventIndex.emplace_back(bound->first, &bound->second);
+    if (FindBinding(event) == nullptr)
+        m_events.emplace_back(event, SEventBinding{description, function, EventRole(event), {}});
     else
         CScriptSystem::Get().Release(function);
     return 0;
@@ -208,8 +206,8 @@ int CScriptableEntity::SetEventFunction(const std::string& event, SScriptRef fun
 
 const std::string* CScriptableEntity::GetEventFunction(const std::string& event) const
 {
-    const auto found = m_events.find(event);
-    return found == m_events.end() ? nullptr : &found->second.function;
+    const SEventBinding* found = FindBinding(event);
+    return found == nullptr ? nullptr : &found->function;
 }
 
 bool CScriptableEntity::IsRaisedEvent(std::string_view event)
@@ -220,41 +218,18 @@ bool CScriptableEntity::IsRaisedEvent(std::string_view event)
     return false;
 }
 
-namespace {
-
-std::uint64_t Word(const char* at)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// Whether two texts of the same length hold the same bytes: event names are short, and read eight
-// bytes at a time (the last word overlapping the one before) they take a compare or two, where a
-// call of memcmp costs more than the comparing.
-bool SameBytes(const char* a, const char* b, std::size_t length)
-{
-    if (length < sizeof(std::uint64_t)) {
-        for (std::size_t i = 0; i < length; ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
-    }
-    for (std::size_t i = 0; i + sizeof(std::uint64_t) < length; i += sizeof(std::uint64_t))
-        if (Word(a + i) != Word(b + i))
-            return false;
-    return Word(a + length - sizeof(std::uint64_t)) == Word(b + length - sizeof(std::uint64_t));
-}
-
-} // namespace
-
 // Kept in FireEvent's code: a call of its own was a tenth of an event's time.
+[[gnu::always_inline]] inline const SEventBinding* CScriptableEntity::FindBinding(std::string_view event) const
+{
+    for (const auto& [name, binding] : m_events)
+        if (name == event)
+            return &binding;
+    return nullptr;
+}
+
 [[gnu::always_inline]] inline SEventBinding* CScriptableEntity::FindBinding(std::string_view event)
 {
-    for (const auto& [name, binding] : m_eventIndex)
-        if (name.size() == event.size() && SameBytes(name.data(), event.data(), event.size()))
-            return binding;
-    return nullptr;
+    return const_cast<SEventBinding*>(std::as_const(*this).FindBinding(event));
 }
 
 void CScriptableEntity::FireEvent(std::string_view event)

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 class CScriptableEntity;
 
@@ -163,14 +163,14 @@ private:
     const CScriptableEntityProperty* FindProperty(const std::string& name, int type) const;
 
     std::map<std::string, CScriptableEntityProperty> m_properties;
-    // The binding of an event name, or null.
+    // The binding of an event name, or null; it stays where it is while the entity lives.
+    const SEventBinding* FindBinding(std::string_view event) const;
     SEventBinding* FindBinding(std::string_view event);
 
-    std::map<std::string, SEventBinding, std::less<>> m_events;
-    // The same bindings, searched by FireEvent: an entity binds few events, and comparing the
-    // names' lengths first rules out most without reading them, where the map compares whole
-    // names at every level. Names point into the map's keys, which stay where they are.
-    std::vector<std::pair<std::string_view, SEventBinding*>> m_eventIndex;
+    // The bindings in the order they were made. An entity binds few events, and a walk along
+    // them compares each name's length before its bytes, where a map compared whole names at
+    // every level; a deque keeps every binding in place as more are added.
+    std::deque<std::pair<const std::string, SEventBinding>> m_events;
     SHandle m_target;
 
     // What reaches it, and the store's bookkeeping.
